@@ -1,0 +1,2 @@
+// PLACEHOLDER: replaced by the aligned allocators.
+#include "primitives/core/internal.h"

@@ -1,0 +1,2 @@
+// PLACEHOLDER: replaced by the control-register routines.
+#include "primitives/core/internal.h"

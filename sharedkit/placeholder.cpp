@@ -1,0 +1,1 @@
+void ip_sharedkit_placeholder() {}

@@ -1,0 +1,2 @@
+# Sources of core_tests (paths relative to tests/).
+list(APPEND IP_CORE_TEST_SOURCES)

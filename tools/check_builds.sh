@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Object-code gates on the five processor builds.
+#  1. The generic (px) and SSE2 (w7) objects contain no SSE3, SSSE3 or SSE4.1 instruction.
+#  2. No weak (shared inline or template) symbol of a build lives outside that build's
+#     namespace, so the linker cannot hand one build's copy to another build.
+#  3. Every exported dispatcher of the library is a tail jump through its table.
+set -u
+build_dir=$1
+library=$2
+fail=0
+
+forbidden='\b(fisttp|haddp[sd]|hsubp[sd]|addsubp[sd]|lddqu|movddup|movs[hl]dup|monitor|mwait|pshufb|palignr|pabs[bwd]|phadd[wd]|phaddsw|phsub[wd]|phsubsw|pmaddubsw|pmulhrsw|psign[bwd]|pminsb|pminsd|pminuw|pminud|pmaxsb|pmaxsd|pmaxuw|pmaxud|pmulld|pmuldq|ptest|pblendvb|pblendw|blendp[sd]|blendvp[sd]|pmovzx[a-z]*|pmovsx[a-z]*|pextrb|pextrd|pextrq|pinsrb|pinsrd|pinsrq|extractps|insertps|rounds[sd]|roundp[sd]|packusdw|pcmpeqq|phminposuw|mpsadbw|dpp[sd]|movntdqa)\b'
+
+objects() { find "$build_dir" -path "*ipk_*_$1.dir*" -name '*.o' | sort; }
+
+n=0
+for build in px w7; do
+    while IFS= read -r obj; do
+        n=$((n + 1))
+        hits=$(objdump -d --no-show-raw-insn "$obj" | grep -E "$forbidden" | head -5)
+        if [ -n "$hits" ]; then
+            echo "FAIL: $obj ($build) contains later instructions:"; echo "$hits"; fail=1
+        fi
+    done < <(objects $build)
+done
+echo "instruction scan: $n generic/SSE2 objects checked"
+# The scan must see the SSE4.1 instructions of the test-only probe, or it is blind.
+seen=0
+while IFS= read -r obj; do
+    if objdump -d --no-show-raw-insn "$obj" | grep -qE "$forbidden"; then seen=1; fi
+done < <(objects p8)
+if [ $seen -eq 0 ]; then echo "FAIL: the scan finds no later instruction in any SSE4.1 object"; fail=1; fi
+
+for build in px w7 t7 v8 p8; do
+    ns="ip_$build"
+    while IFS= read -r obj; do
+        bad=$(nm "$obj" | awk 'NF == 3 && $2 ~ /^[WVu]$/ { print $3 }' | c++filt | grep -v "^$ns::" || true)
+        if [ -n "$bad" ]; then
+            echo "FAIL: $obj has weak symbols outside $ns:"; echo "$bad" | head -5; fail=1
+        fi
+    done < <(objects $build)
+done
+
+# Dispatchers: each exported function that has an _arraddr table ends in an indirect jump
+# and makes no call.
+tables=$(nm -D --defined-only "$library" | awk '{print $3}' | grep '_arraddr$' | sed 's/_arraddr$//')
+count=0
+for fn in $tables; do
+    count=$((count + 1))
+    body=$(objdump -d --no-show-raw-insn --disassemble="$fn" "$library" | sed -n '/<'"$fn"'>:/,/^$/p')
+    if ! echo "$body" | grep -q 'jmp[q]* *\*'; then
+        echo "FAIL: dispatcher $fn does not jump through its table"; echo "$body" | head -12; fail=1
+    elif echo "$body" | grep -q '\bcall'; then
+        echo "FAIL: dispatcher $fn makes a nested call"; fail=1
+    fi
+done
+echo "dispatchers: $count checked"
+
+if [ $fail -ne 0 ]; then exit 1; fi
+echo "build gates passed"
