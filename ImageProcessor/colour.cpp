@@ -1,1 +1,437 @@
-// (filled by its own change)
+// Colour operations of the facade: colour-space conversions, grey, red-blue swap, colour
+// matrix, camera YUV formats, channel-count conversion and single-channel copies.
+#include "ImageProcessor/LxImageProcessor.h"
+#include "ImageProcessor/pixel_regions.h"
+#include "ImageProcessor/primitives.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace lx_regions;
+
+namespace {
+
+using ConvertFn = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
+
+constexpr int kRedBlueOrder[3] = {2, 1, 0};
+
+bool layoutSupported(int channels) { return channels == 1 || channels == 3 || channels == 4; }
+
+Ipp8u* roiStart(LxImage* image) { return pixelAt(image, image->roi.x, image->roi.y); }
+
+// Runs `run` from the source ROI into a temporary of the ROI's size and copies samples 0-2
+// of the result back over the ROI: the fourth sample and the pixels outside the ROI keep
+// their values. False when no temporary could be allocated.
+template <typename Run>
+bool convertThroughTemporary(LxImage* src, Run run, IppStatus& status) {
+    const IppiSize size = roiSize(src);
+    LxImage temp(size.width, size.height, src->channels);
+    if (!temp.data)
+        return false;
+    status = run(temp.data, temp.step);
+    if (status >= 0) {
+        const IppStatus back = src->channels == 3
+                                   ? ippiCopy_8u_C3R(temp.data, temp.step, roiStart(src), src->step, size)
+                                   : ippiCopy_8u_AC4R(temp.data, temp.step, roiStart(src), src->step, size);
+        if (back != ippStsNoErr)
+            status = back;
+    }
+    return true;
+}
+
+// Shared checks of the operations that read the source ROI into an optional dst of the same
+// channel count: the C3/AC4 forms need 3 or 4 channels, and a dst of another count or
+// smaller than the ROI would be written past its rows.
+bool checkRoiToSameLayout(LxImageProcessor& ip, LxImage* src, LxImage* dst, const QString& name) {
+    if (!ip.validateImage(src, name, true) || !ip.validateImage(dst, name, false))
+        return false;
+    if ((src->channels != 3 && src->channels != 4) || (dst && dst->channels != src->channels)) {
+        ip.createError(0, name, LxImageProcessor::WRONG_CHANNEL);
+        return false;
+    }
+    if (!coversRoi(src) || (dst && !covers(dst, 0, 0, roiSize(src)))) {
+        ip.createError(0, name, LxImageProcessor::WRONG_IMAGE_SIZE);
+        return false;
+    }
+    return true;
+}
+
+int convertColour(LxImageProcessor& ip, LxImage* src, LxImage* dst, const char* name, ConvertFn c3, ConvertFn ac4) {
+    ip.reset();
+    const QString validation = QString::fromLatin1(name);
+    // The source as its own destination is the in-place call.
+    if (dst == src)
+        dst = nullptr;
+    if (!checkRoiToSameLayout(ip, src, dst, validation))
+        return ip.getCode();
+    const ConvertFn convert = src->channels == 3 ? c3 : ac4;
+    IppStatus status = ippStsNoErr;
+    if (dst) {
+        status = convert(roiStart(src), src->step, dst->data, dst->step, roiSize(src));
+    } else if (!convertThroughTemporary(
+                   src, [&](Ipp8u* out, int outStep) { return convert(roiStart(src), src->step, out, outStep, roiSize(src)); },
+                   status)) {
+        ip.createError(0, validation, LxImageProcessor::NULL_IMAGE_POINTER);
+        return ip.getCode();
+    }
+    if (status != ippStsNoErr)
+        ip.createError(status, validation + QStringLiteral("()"), 0);
+    return ip.getCode();
+}
+
+// One pixel through a three-channel conversion, as a 1 x 1 image with 4-byte rows.
+int convertPixel(LxImageProcessor& ip, ConvertFn convert, const char* report, uchar a, uchar b, uchar c, uchar& x,
+                 uchar& y, uchar& z) {
+    ip.reset();
+    const Ipp8u in[4] = {a, b, c, 0};
+    Ipp8u out[4] = {0, 0, 0, 0};
+    const IppStatus status = convert(in, 4, out, 4, IppiSize{1, 1});
+    if (status >= 0) {
+        x = out[0];
+        y = out[1];
+        z = out[2];
+    }
+    if (status != ippStsNoErr)
+        ip.createError(status, QString::fromLatin1(report), 0);
+    return ip.getCode();
+}
+
+// Copies one plane from src into channel `sample` of an n-channel dst (n = 1, 3, 4).
+IppStatus insertPlane(const Ipp8u* src, int srcStep, LxImage* dst, Ipp8u* dstStart, IppiSize size) {
+    switch (dst->channels) {
+    case 1: return ippiCopy_8u_C1R(src, srcStep, dstStart, dst->step, size);
+    case 3: return ippiCopy_8u_C1C3R(src, srcStep, dstStart, dst->step, size);
+    default: return ippiCopy_8u_C1C4R(src, srcStep, dstStart, dst->step, size);
+    }
+}
+
+} // namespace
+
+int LxImageProcessor::YUVtoRGB(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "YUVtoRGB", ippiYUVToRGB_8u_C3R, ippiYUVToRGB_8u_AC4R);
+}
+
+int LxImageProcessor::RGBtoYUV(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "RGBtoYUV", ippiRGBToYUV_8u_C3R, ippiRGBToYUV_8u_AC4R);
+}
+
+int LxImageProcessor::LUVtoRGB(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "LUVtoRGB", ippiLUVToRGB_8u_C3R, ippiLUVToRGB_8u_AC4R);
+}
+
+int LxImageProcessor::RGBtoLUV(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "RGBtoLUV", ippiRGBToLUV_8u_C3R, ippiRGBToLUV_8u_AC4R);
+}
+
+int LxImageProcessor::HLStoRGB(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "HLStoRGB", ippiHLSToRGB_8u_C3R, ippiHLSToRGB_8u_AC4R);
+}
+
+int LxImageProcessor::RGBtoHLS(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "RGBtoHLS", ippiRGBToHLS_8u_C3R, ippiRGBToHLS_8u_AC4R);
+}
+
+int LxImageProcessor::HSVtoRGB(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "HSVtoRGB", ippiHSVToRGB_8u_C3R, ippiHSVToRGB_8u_AC4R);
+}
+
+int LxImageProcessor::RGBtoHSV(LxImage* src, LxImage* dst) {
+    return convertColour(*this, src, dst, "RGBtoHSV", ippiRGBToHSV_8u_C3R, ippiRGBToHSV_8u_AC4R);
+}
+
+int LxImageProcessor::RGBtoGrayscale(LxImage* src, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("RGBtoGrayscale");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+        return getCode();
+    if ((dst && dst->channels != 1) || (src->channels != 3 && src->channels != 4)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    if (!coversRoi(src) || (dst && !covers(dst, 0, 0, roiSize(src)))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    const ConvertFn toGray = src->channels == 3 ? ippiRGBToGray_8u_C3C1R : ippiRGBToGray_8u_AC4C1R;
+    IppStatus status = ippStsNoErr;
+    if (dst) {
+        status = toGray(roiStart(src), src->step, dst->data, dst->step, roiSize(src));
+    } else {
+        // Every pixel changes layout, so in place the whole image becomes grey whatever its
+        // ROI: a buffer of the ROI's size would not match the image's width and height.
+        LxImage temp(src->width, src->height, 1);
+        if (!temp.data) {
+            createError(0, name, NULL_IMAGE_POINTER);
+            return getCode();
+        }
+        status = toGray(src->data, src->step, temp.data, temp.step, IppiSize{src->width, src->height});
+        if (status >= 0)
+            swapBuffers(src, &temp);
+    }
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("RGBtoGrayscale()"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::swapRB(LxImage* src, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("SwapRB");
+    if (dst == src)
+        dst = nullptr;
+    if (!checkRoiToSameLayout(*this, src, dst, name))
+        return getCode();
+    const IppiSize size = roiSize(src);
+    IppStatus status = ippStsNoErr;
+    if (src->channels == 3) {
+        status = dst ? ippiSwapChannels_8u_C3R(roiStart(src), src->step, dst->data, dst->step, size, kRedBlueOrder)
+                     : ippiSwapChannels_8u_C3IR(roiStart(src), src->step, size, kRedBlueOrder);
+    } else if (dst) {
+        status = ippiSwapChannels_8u_AC4R(roiStart(src), src->step, dst->data, dst->step, size, kRedBlueOrder);
+    } else if (!convertThroughTemporary(
+                   src,
+                   [&](Ipp8u* out, int outStep) {
+                       return ippiSwapChannels_8u_AC4R(roiStart(src), src->step, out, outStep, size, kRedBlueOrder);
+                   },
+                   status)) {
+        createError(0, name, NULL_IMAGE_POINTER);
+        return getCode();
+    }
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("SwapRB()"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::colorTwist(LxImage* src, float twist[3][4], LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("colorTwist");
+    if (dst == src)
+        dst = nullptr;
+    if (!checkRoiToSameLayout(*this, src, dst, name))
+        return getCode();
+    const IppiSize size = roiSize(src);
+    IppStatus status;
+    if (src->channels == 3)
+        status = dst ? ippiColorTwist32f_8u_C3R(roiStart(src), src->step, dst->data, dst->step, size, twist)
+                     : ippiColorTwist32f_8u_C3IR(roiStart(src), src->step, size, twist);
+    else
+        status = dst ? ippiColorTwist32f_8u_AC4R(roiStart(src), src->step, dst->data, dst->step, size, twist)
+                     : ippiColorTwist32f_8u_AC4IR(roiStart(src), src->step, size, twist);
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("colorTwist()"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::YUV422toRGB(LxImage* src, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("YUV422toRGB");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
+        return getCode();
+    // The primitive writes three samples per pixel: any other dst would be overrun.
+    if (src->channels != 2 || dst->channels != 3) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    if (!coversRoi(src) || !covers(dst, 0, 0, roiSize(src))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    const IppStatus status = ippiYUV422ToRGB_8u_C2C3R(roiStart(src), src->step, dst->data, dst->step, roiSize(src));
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("YUV422toRGB()"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("YUV420toRGB");
+    if (!validateImage(dst, name, true))
+        return getCode();
+    if (dst->channels != 3) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    if (!data) {
+        createError(0, name, NULL_IMAGE_POINTER);
+        return getCode();
+    }
+    const int W = dst->width;
+    const int H = dst->height;
+    const int w2 = W / 2;
+    const int h2 = H / 2;
+    // Without one whole 2 x 2 block there is nothing to convert; the caller's buffer must
+    // hold the three planes the primitive reads.
+    const qint64 lumaBytes = qint64(W) * H;
+    const qint64 chromaBytes = qint64(w2) * h2;
+    if (!covers(dst, 0, 0, W, H) || w2 < 1 || h2 < 1 || qint64(size) < lumaBytes + 2 * chromaBytes
+        || 3 * lumaBytes > INT_MAX) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    // The caller's planes are already laid out as the primitive reads them: rows of W and
+    // W / 2 bytes, no padding.
+    const Ipp8u* const planes[3] = {data, data + lumaBytes, data + lumaBytes + chromaBytes};
+    IppStatus status;
+    if (dst->step == 3 * W) {
+        status = ippiYUV420ToRGB_8u_P3C3(planes, dst->data, IppiSize{W, H});
+    } else {
+        // The primitive writes rows 3 W bytes apart; dst rows are padded to 4 bytes.
+        Ipp8u* packed = static_cast<Ipp8u*>(ippMalloc(int(3 * lumaBytes)));
+        if (!packed) {
+            createError(0, name, NULL_IMAGE_POINTER);
+            return getCode();
+        }
+        status = ippiYUV420ToRGB_8u_P3C3(planes, packed, IppiSize{W, H});
+        if (status >= 0) {
+            // Only the complete blocks: an odd last row or column stays as it was.
+            const IppStatus copied = ippiCopy_8u_C3R(packed, 3 * W, dst->data, dst->step, IppiSize{2 * w2, 2 * h2});
+            if (copied != ippStsNoErr)
+                status = copied;
+        }
+        ippFree(packed);
+    }
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("YUV420toRGB()"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::calcRGB(uchar l, uchar u, uchar v, uchar& r, uchar& g, uchar& b) {
+    return convertPixel(*this, ippiLUVToRGB_8u_C3R, "RGB()", l, u, v, r, g, b);
+}
+
+int LxImageProcessor::calcLUV(uchar r, uchar g, uchar b, uchar& l, uchar& u, uchar& v) {
+    return convertPixel(*this, ippiRGBToLUV_8u_C3R, "LUV()", r, g, b, l, u, v);
+}
+
+int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("convertChannelNum");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
+        return getCode();
+    if (src->width != dst->width || src->height != dst->height || !sane(src) || !sane(dst)) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    // An unsupported count would otherwise pass as success with nothing converted.
+    if (!layoutSupported(src->channels) || !layoutSupported(dst->channels)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    if (src == dst)
+        return getCode();
+    const IppiSize size = {src->width, src->height};
+    const Ipp8u* from = src->data;
+    const int fromStep = src->step;
+    Ipp8u* to = dst->data;
+    const int toStep = dst->step;
+    IppStatus status = ippStsNoErr;
+    switch (src->channels * 10 + dst->channels) {
+    case 11: status = ippiCopy_8u_C1R(from, fromStep, to, toStep, size); break;
+    case 13:
+    case 14:
+        for (int sample = 0; sample < 3 && status == ippStsNoErr; ++sample)
+            status = insertPlane(from, fromStep, dst, to + sample, size);
+        break;
+    case 31: status = ippiRGBToGray_8u_C3C1R(from, fromStep, to, toStep, size); break;
+    case 33: status = ippiCopy_8u_C3R(from, fromStep, to, toStep, size); break;
+    case 34: status = ippiCopy_8u_C3AC4R(from, fromStep, to, toStep, size); break;
+    case 41: status = ippiRGBToGray_8u_AC4C1R(from, fromStep, to, toStep, size); break;
+    case 43: status = ippiCopy_8u_AC4C3R(from, fromStep, to, toStep, size); break;
+    default: status = ippiCopy_8u_C4R(from, fromStep, to, toStep, size); break;
+    }
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("convertChannelNum()"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::convertChannelNum(LxImage* image, int channels) {
+    reset();
+    const QString name = QStringLiteral("convertChannelNum");
+    if (!validateImage(image, name, true))
+        return getCode();
+    if (image->channels == channels)
+        return getCode();
+    if (!layoutSupported(image->channels) || !layoutSupported(channels)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    LxImage temp(image->width, image->height, channels);
+    if (!temp.data) {
+        createError(0, name, NULL_IMAGE_POINTER);
+        return getCode();
+    }
+    if (channels == 4)
+        ippiSet_8u_C4CR(255, temp.data + 3, temp.step, IppiSize{temp.width, temp.height});
+    // The image keeps its own pixels unless the conversion succeeded.
+    if (!isError(convertChannelNum(image, &temp)))
+        swapBuffers(image, &temp);
+    return getCode();
+}
+
+int LxImageProcessor::copyChannel(LxImage* src, int srcChannel, LxImage* dst, int dstChannel) {
+    reset();
+    const QString name = QStringLiteral("copyChannel");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
+        return getCode();
+    // Unsupported layouts are refused before the black fill below can touch dst.
+    if (srcChannel < 0 || srcChannel >= src->channels || dstChannel < 0 || dstChannel >= dst->channels
+        || !layoutSupported(src->channels) || !layoutSupported(dst->channels)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    const LxImage::Roi& r = src->roi;
+    const qint64 left = std::max<qint64>(r.x, 0);
+    const qint64 top = std::max<qint64>(r.y, 0);
+    const qint64 right = std::min<qint64>(qint64(r.x) + r.width, src->width);
+    const qint64 bottom = std::min<qint64>(qint64(r.y) + r.height, src->height);
+    const qint64 placeX = std::max<qint64>(0, -qint64(r.x));
+    const qint64 placeY = std::max<qint64>(0, -qint64(r.y));
+    // A region without any source pixel, or one that dst cannot hold, is refused: the
+    // primitives would read or write outside the images.
+    if (!sane(src) || right <= left || bottom <= top || !covers(dst, placeX, placeY, right - left, bottom - top)) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    const IppiSize size = {int(right - left), int(bottom - top)};
+    const bool clipped = left != r.x || top != r.y || size.width != r.width || size.height != r.height;
+
+    // The same image on both sides reads from an untouched copy (the fill and overlapping
+    // rows would otherwise corrupt the source).
+    LxImage sourceCopy;
+    if (src == dst) {
+        sourceCopy = *src;
+        if (!sourceCopy.data) {
+            createError(0, name, NULL_IMAGE_POINTER);
+            return getCode();
+        }
+        src = &sourceCopy;
+    }
+    if (clipped)
+        dst->fillColor(0, 0, 0, false);
+
+    const Ipp8u* from = pixelAt(src, int(left), int(top)) + (src->channels > 1 ? srcChannel : 0);
+    Ipp8u* to = pixelAt(dst, int(placeX), int(placeY)) + (dst->channels > 1 ? dstChannel : 0);
+    IppStatus status = ippStsNoErr;
+    if (src->channels == 1) {
+        status = insertPlane(from, src->step, dst, to, size);
+    } else if (src->channels == dst->channels) {
+        status = src->channels == 3 ? ippiCopy_8u_C3CR(from, src->step, to, dst->step, size)
+                                    : ippiCopy_8u_C4CR(from, src->step, to, dst->step, size);
+    } else if (dst->channels == 1) {
+        status = src->channels == 3 ? ippiCopy_8u_C3C1R(from, src->step, to, dst->step, size)
+                                    : ippiCopy_8u_C4C1R(from, src->step, to, dst->step, size);
+    } else {
+        // Three to four channels or back: extract into one plane, then insert it.
+        LxImage plane(size.width, size.height, 1);
+        if (!plane.data) {
+            createError(0, name, NULL_IMAGE_POINTER);
+            return getCode();
+        }
+        status = src->channels == 3 ? ippiCopy_8u_C3C1R(from, src->step, plane.data, plane.step, size)
+                                    : ippiCopy_8u_C4C1R(from, src->step, plane.data, plane.step, size);
+        if (status >= 0)
+            status = insertPlane(plane.data, plane.step, dst, to, size);
+    }
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("copyChannel()"), 0);
+    return getCode();
+}

@@ -1,1 +1,447 @@
-// (filled by its own change)
+// Pixel-wise operations of the facade: inversion, curves, arithmetic and logic, copy, mirror.
+#include "ImageProcessor/LxImageProcessor.h"
+#include "ImageProcessor/pixel_regions.h"
+#include "ImageProcessor/primitives.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace lx_regions;
+
+namespace {
+
+constexpr int kGammaLevels = 10;
+
+void resetRoi(LxImage* image) { image->roi = LxImage::Roi{0, 0, image->width, image->height}; }
+
+bool layoutSupported(int channels) { return channels == 1 || channels == 3 || channels == 4; }
+
+// Runs `apply` into dst or, without dst, into a copy of the whole source that replaces the
+// source only on success: starting from the source's bytes keeps the fourth sample of the
+// AC4 forms and every pixel outside the processed block. noBuffer reports a failed copy.
+template <typename Apply>
+IppStatus applyThroughCopy(LxImage* src, LxImage* dst, Apply apply, bool& noBuffer) {
+    noBuffer = false;
+    if (dst)
+        return apply(dst);
+    LxImage temp(src->width, src->height, src->channels, src->data);
+    if (!temp.data) {
+        noBuffer = true;
+        return ippStsNoErr;
+    }
+    const IppStatus status = apply(&temp);
+    if (status >= 0)
+        src->setImage(uint(temp.height * temp.step), temp.data);
+    return status;
+}
+
+// Two-source operations: the three primitive forms of one operation.
+template <typename R, typename I>
+struct BinaryForms {
+    R c1, c3, ac4;
+    I c1i, c3i, ac4i;
+};
+
+} // namespace
+
+void LxImageProcessor::generateGammaCurve(int* values, int* levels, int count, double gamma) {
+    if (!values || !levels || count < 1)
+        return;
+    levels[0] = values[0] = 0;
+    levels[count - 1] = values[count - 1] = 255;
+    if (count - 1 < 2)
+        return;
+    const int d = int(255.0 / (count - 1));
+    for (int k = 1; k <= count - 2; ++k) {
+        levels[k] = k * d;
+        double v = std::pow(k * (1.0 / (count - 1)), 1.0 / gamma) * 255.0;
+        // Extreme gammas overflow int; the look-up clamps to 0..255 anyway.
+        if (!(v == v))
+            v = 0.0;
+        v = std::min(std::max(v, double(INT_MIN)), double(INT_MAX));
+        values[k] = int(v);
+    }
+}
+
+int LxImageProcessor::invert(LxImage* src, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("invert");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+        return getCode();
+    if (src->channels != 1 || (dst && dst->channels != 1)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    const IppiSize size = dst ? roiSize(dst) : roiSize(src);
+    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    LxImage* temp = nullptr;
+    LxImage* out = dst;
+    if (!dst) {
+        temp = new LxImage(size.width, size.height, 1);
+        out = temp;
+        if (!temp->data) {
+            delete temp;
+            createError(0, name, NULL_IMAGE_POINTER);
+            return getCode();
+        }
+    }
+    const IppStatus status = ippiAbsDiffC_8u_C1R(src->data, src->step, out->data, out->step, size, 255);
+    resetRoi(src);
+    if (temp) {
+        // Only a temporary of the source's byte size replaces it (a whole-image ROI).
+        if (status >= 0)
+            src->setImage(uint(temp->height * temp->step), temp->data);
+        delete temp;
+    }
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("invert()"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::lut(LxImage* src, double gamma, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("lut");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+        return getCode();
+    if (src->channels != 1 || (dst && dst->channels != 1)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    const IppiSize size = roiSize(src);
+    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    Ipp32s values[kGammaLevels];
+    Ipp32s levels[kGammaLevels];
+    generateGammaCurve(values, levels, kGammaLevels, gamma);
+    bool noBuffer = false;
+    const IppStatus status = applyThroughCopy(
+        src, dst,
+        [&](LxImage* out) {
+            return ippiLUT_Linear_8u_C1R(src->data, src->step, out->data, out->step, size, values, levels,
+                                         kGammaLevels);
+        },
+        noBuffer);
+    if (noBuffer)
+        createError(0, name, NULL_IMAGE_POINTER);
+    else if (status != ippStsNoErr)
+        createError(status, QStringLiteral("lut"), 0);
+    return getCode();
+}
+
+int LxImageProcessor::lut3(LxImage* src, double* gamma, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("lut");
+    const QString report = QStringLiteral("lut3");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+        return getCode();
+    if ((src->channels != 3 && src->channels != 4) || (dst && dst->channels != src->channels)) {
+        createError(0, report, WRONG_CHANNEL);
+        return getCode();
+    }
+    const IppiSize size = roiSize(src);
+    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    if (!gamma) {
+        createError(ippStsNullPtrErr, report, 0);
+        return getCode();
+    }
+    Ipp32s values[3][kGammaLevels];
+    Ipp32s levels[3][kGammaLevels];
+    for (int k = 0; k < 3; ++k)
+        generateGammaCurve(values[k], levels[k], kGammaLevels, gamma[k]);
+    const Ipp32s* valuePtrs[3] = {values[0], values[1], values[2]};
+    const Ipp32s* levelPtrs[3] = {levels[0], levels[1], levels[2]};
+    int counts[3] = {kGammaLevels, kGammaLevels, kGammaLevels};
+    bool noBuffer = false;
+    const IppStatus status = applyThroughCopy(
+        src, dst,
+        [&](LxImage* out) {
+            if (src->channels == 3)
+                return ippiLUT_Linear_8u_C3R(src->data, src->step, out->data, out->step, size, valuePtrs,
+                                             levelPtrs, counts);
+            return ippiLUT_Linear_8u_AC4R(src->data, src->step, out->data, out->step, size, valuePtrs,
+                                          levelPtrs, counts);
+        },
+        noBuffer);
+    if (noBuffer)
+        createError(0, name, NULL_IMAGE_POINTER);
+    else if (status != ippStsNoErr)
+        createError(status, report, 0);
+    return getCode();
+}
+
+int LxImageProcessor::contrast(LxImage* src, int* low, int* high, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("contrast");
+    const QString report = QStringLiteral("contrast()");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+        return getCode();
+    if (!layoutSupported(src->channels) || (dst && dst->channels != src->channels)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    const IppiSize size = roiSize(src);
+    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    if (!low || !high) {
+        createError(ippStsNullPtrErr, report, 0);
+        return getCode();
+    }
+    Ipp32s levels[3][4];
+    Ipp32s values[3][4];
+    for (int k = 0; k < 3; ++k) {
+        const Ipp32s l[4] = {0, low[k], high[k], 255};
+        const Ipp32s v[4] = {0, 0, 255, 255};
+        std::copy(l, l + 4, levels[k]);
+        std::copy(v, v + 4, values[k]);
+        if (src->channels == 1)
+            break;
+    }
+    const Ipp32s* valuePtrs[3] = {values[0], values[1], values[2]};
+    const Ipp32s* levelPtrs[3] = {levels[0], levels[1], levels[2]};
+    int counts[3] = {4, 4, 4};
+    bool noBuffer = false;
+    const IppStatus status = applyThroughCopy(
+        src, dst,
+        [&](LxImage* out) {
+            switch (src->channels) {
+            case 1:
+                return ippiLUT_Linear_8u_C1R(src->data, src->step, out->data, out->step, size, values[0],
+                                             levels[0], 4);
+            case 3:
+                return ippiLUT_Linear_8u_C3R(src->data, src->step, out->data, out->step, size, valuePtrs,
+                                             levelPtrs, counts);
+            default:
+                return ippiLUT_Linear_8u_AC4R(src->data, src->step, out->data, out->step, size, valuePtrs,
+                                              levelPtrs, counts);
+            }
+        },
+        noBuffer);
+    if (noBuffer)
+        createError(0, name, NULL_IMAGE_POINTER);
+    else if (status != ippStsNoErr)
+        createError(status, report, 0);
+    return getCode();
+}
+
+int LxImageProcessor::mulC(LxImage* src, uint* value, bool withAlpha, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("mulC");
+    const QString report = QStringLiteral("mulC()");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+        return getCode();
+    if (!layoutSupported(src->channels) || (dst && dst->channels != src->channels)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    const IppiSize size = roiSize(src);
+    if (!coversRoi(src) || (dst && !covers(dst, dst->roi.x, dst->roi.y, size))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    if (!value) {
+        createError(ippStsNullPtrErr, report, 0);
+        return getCode();
+    }
+    Ipp8u c[4];
+    for (int k = 0; k < 4; ++k)
+        c[k] = Ipp8u(value[k] & 255);
+    Ipp8u* s = pixelAt(src, src->roi.x, src->roi.y);
+    IppStatus status;
+    if (dst) {
+        Ipp8u* d = pixelAt(dst, dst->roi.x, dst->roi.y);
+        switch (src->channels) {
+        case 1: status = ippiMulCScale_8u_C1R(s, src->step, c[0], d, dst->step, size); break;
+        case 3: status = ippiMulCScale_8u_C3R(s, src->step, c, d, dst->step, size); break;
+        default:
+            status = withAlpha ? ippiMulCScale_8u_C4R(s, src->step, c, d, dst->step, size)
+                               : ippiMulCScale_8u_AC4R(s, src->step, c, d, dst->step, size);
+        }
+    } else {
+        switch (src->channels) {
+        case 1: status = ippiMulCScale_8u_C1IR(c[0], s, src->step, size); break;
+        case 3: status = ippiMulCScale_8u_C3IR(c, s, src->step, size); break;
+        default:
+            status = withAlpha ? ippiMulCScale_8u_C4IR(c, s, src->step, size)
+                               : ippiMulCScale_8u_AC4IR(c, s, src->step, size);
+        }
+    }
+    if (status != ippStsNoErr)
+        createError(status, report, 0);
+    return getCode();
+}
+
+namespace {
+
+using Binary = IppStatus (*)(const Ipp8u*, int, const Ipp8u*, int, Ipp8u*, int, IppiSize);
+using BinaryI = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
+using BinarySfs = IppStatus (*)(const Ipp8u*, int, const Ipp8u*, int, Ipp8u*, int, IppiSize, int);
+using BinaryISfs = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize, int);
+
+enum class Operand { AThenB, BThenA };
+
+} // namespace
+
+// The shared frame of add, substract, andLgc and orLgc. `order` says which image the
+// primitive takes first; in place the second one receives the result.
+template <typename R, typename I, typename... Extra>
+static int runBinary(LxImageProcessor* self, LxImage* a, LxImage* b, LxImage* dst, const QString& name,
+                     const QString& report, const BinaryForms<R, I>& forms, Operand order, Extra... extra) {
+    self->reset();
+    if (!self->validateImage(a, name, true) || !self->validateImage(b, name, true)
+        || !self->validateImage(dst, name, false))
+        return self->getCode();
+    if (a->channels != b->channels || !layoutSupported(a->channels) || (dst && dst->channels != a->channels)) {
+        self->createError(0, name, LxImageProcessor::WRONG_CHANNEL);
+        return self->getCode();
+    }
+    const IppiSize size = roiSize(a);
+    // b is addressed at a's byte offset with its own step.
+    const qint64 offset = qint64(a->roi.y) * a->step + qint64(a->roi.x) * a->channels;
+    if (!coversRoi(a) || !coversBytes(b, offset, qint64(size.width) * a->channels, size.height)
+        || (dst && !covers(dst, 0, 0, size))) {
+        self->createError(0, name, LxImageProcessor::WRONG_IMAGE_SIZE);
+        return self->getCode();
+    }
+    Ipp8u* pa = a->data + offset;
+    Ipp8u* pb = b->data + offset;
+    Ipp8u* first = order == Operand::AThenB ? pa : pb;
+    Ipp8u* second = order == Operand::AThenB ? pb : pa;
+    const int firstStep = order == Operand::AThenB ? a->step : b->step;
+    const int secondStep = order == Operand::AThenB ? b->step : a->step;
+    IppStatus status;
+    if (dst) {
+        const R form = a->channels == 1 ? forms.c1 : a->channels == 3 ? forms.c3 : forms.ac4;
+        status = form(first, firstStep, second, secondStep, dst->data, dst->step, size, extra...);
+    } else {
+        const I form = a->channels == 1 ? forms.c1i : a->channels == 3 ? forms.c3i : forms.ac4i;
+        status = form(first, firstStep, second, secondStep, size, extra...);
+    }
+    if (status != ippStsNoErr)
+        self->createError(status, report, 0);
+    return self->getCode();
+}
+
+int LxImageProcessor::add(LxImage* a, LxImage* b, LxImage* dst) {
+    static const BinaryForms<BinarySfs, BinaryISfs> forms{ippiAdd_8u_C1RSfs,  ippiAdd_8u_C3RSfs,
+                                                          ippiAdd_8u_AC4RSfs, ippiAdd_8u_C1IRSfs,
+                                                          ippiAdd_8u_C3IRSfs, ippiAdd_8u_AC4IRSfs};
+    return runBinary(this, a, b, dst, QStringLiteral("add"), QStringLiteral("add()"), forms, Operand::BThenA, 0);
+}
+
+int LxImageProcessor::substract(LxImage* a, LxImage* b, LxImage* dst) {
+    // The primitive computes second - first, halved: (a - b) / 2 rounded.
+    static const BinaryForms<BinarySfs, BinaryISfs> forms{ippiSub_8u_C1RSfs,  ippiSub_8u_C3RSfs,
+                                                          ippiSub_8u_AC4RSfs, ippiSub_8u_C1IRSfs,
+                                                          ippiSub_8u_C3IRSfs, ippiSub_8u_AC4IRSfs};
+    return runBinary(this, a, b, dst, QStringLiteral("substract"), QStringLiteral("substract()"), forms,
+                     Operand::BThenA, 1);
+}
+
+int LxImageProcessor::andLgc(LxImage* a, LxImage* b, LxImage* dst) {
+    static const BinaryForms<Binary, BinaryI> forms{ippiAnd_8u_C1R,  ippiAnd_8u_C3R,  ippiAnd_8u_AC4R,
+                                                    ippiAnd_8u_C1IR, ippiAnd_8u_C3IR, ippiAnd_8u_AC4IR};
+    return runBinary(this, a, b, dst, QStringLiteral("and"), QStringLiteral("and()"), forms, Operand::AThenB);
+}
+
+int LxImageProcessor::orLgc(LxImage* a, LxImage* b, LxImage* dst) {
+    static const BinaryForms<Binary, BinaryI> forms{ippiOr_8u_C1R,  ippiOr_8u_C3R,  ippiOr_8u_AC4R,
+                                                    ippiOr_8u_C1IR, ippiOr_8u_C3IR, ippiOr_8u_AC4IR};
+    return runBinary(this, a, b, dst, QStringLiteral("or"), QStringLiteral("or()"), forms, Operand::AThenB);
+}
+
+int LxImageProcessor::copy(LxImage* src, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("copy");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
+        return getCode();
+    if (src->channels != dst->channels || !layoutSupported(src->channels)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    const LxImage::Roi r = src->roi;
+    if (dst->width != r.width || dst->height != r.height || !covers(dst, 0, 0, r.width, r.height)
+        || !sane(src)) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    const qint64 left = std::max<qint64>(r.x, 0);
+    const qint64 top = std::max<qint64>(r.y, 0);
+    const qint64 right = std::min<qint64>(qint64(r.x) + r.width, src->width);
+    const qint64 bottom = std::min<qint64>(qint64(r.y) + r.height, src->height);
+    const bool empty = right <= left || bottom <= top;
+    const bool inside = !empty && left == r.x && top == r.y && right == qint64(r.x) + r.width
+                        && bottom == qint64(r.y) + r.height;
+    IppiSize size = roiSize(src);
+    const Ipp8u* from = nullptr;
+    Ipp8u* to = dst->data;
+    if (inside) {
+        from = pixelAt(src, r.x, r.y);
+    } else {
+        // The black padding is laid over dst's ROI from pixel (0, 0).
+        if (!covers(dst, 0, 0, roiSize(dst))) {
+            createError(0, name, WRONG_IMAGE_SIZE);
+            return getCode();
+        }
+        dst->fillColor(0, 0, 0, false);
+        // A region wholly outside the source leaves dst black: nothing to copy.
+        if (empty)
+            return getCode();
+        size = IppiSize{int(right - left), int(bottom - top)};
+        from = pixelAt(src, int(left), int(top));
+        to = pixelAt(dst, int(left - r.x), int(top - r.y));
+    }
+    IppStatus status;
+    switch (src->channels) {
+    case 1: status = ippiCopy_8u_C1R(from, src->step, to, dst->step, size); break;
+    case 3: status = ippiCopy_8u_C3R(from, src->step, to, dst->step, size); break;
+    default: status = ippiCopy_8u_C4R(from, src->step, to, dst->step, size); break;
+    }
+    if (status != ippStsNoErr)
+        createError(status, name, 0);
+    return getCode();
+}
+
+int LxImageProcessor::mirror(Direction direction, LxImage* src, LxImage* dst) {
+    reset();
+    const QString name = QStringLiteral("mirror");
+    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+        return getCode();
+    if (!layoutSupported(src->channels) || (dst && dst->channels != src->channels)) {
+        createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    const IppiSize size = dst ? roiSize(dst) : roiSize(src);
+    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    const IppiAxis axis = direction == Vertical ? ippAxsVertical : direction == Both ? ippAxsBoth : ippAxsHorizontal;
+    IppStatus status;
+    if (dst) {
+        switch (src->channels) {
+        case 1: status = ippiMirror_8u_C1R(src->data, src->step, dst->data, dst->step, size, axis); break;
+        case 3: status = ippiMirror_8u_C3R(src->data, src->step, dst->data, dst->step, size, axis); break;
+        default: status = ippiMirror_8u_AC4R(src->data, src->step, dst->data, dst->step, size, axis); break;
+        }
+    } else {
+        switch (src->channels) {
+        case 1: status = ippiMirror_8u_C1IR(src->data, src->step, size, axis); break;
+        case 3: status = ippiMirror_8u_C3IR(src->data, src->step, size, axis); break;
+        default: status = ippiMirror_8u_AC4IR(src->data, src->step, size, axis); break;
+        }
+    }
+    if (status != ippStsNoErr)
+        createError(status, QStringLiteral("mirror()"), 0);
+    return getCode();
+}

@@ -1,0 +1,5 @@
+#include "ImageProcessor/MorphologyAdvState.h"
+
+MorphologyAdvState::MorphologyAdvState() = default;
+
+MorphologyAdvState::~MorphologyAdvState() = default;

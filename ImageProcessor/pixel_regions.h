@@ -1,0 +1,50 @@
+// Region checks shared by the pixel-wise and threshold operations: every block a
+// primitive is handed must lie inside the pixels of its image.
+#ifndef IMAGEPROCESSOR_PIXEL_REGIONS_H
+#define IMAGEPROCESSOR_PIXEL_REGIONS_H
+
+#include "ImageProcessor/LxImage.h"
+#include "ImageProcessor/ipp_types.h"
+
+namespace lx_regions {
+
+inline IppiSize roiSize(const LxImage* image) { return IppiSize{image->roi.width, image->roi.height}; }
+
+// The image's own fields describe a buffer that holds its pixels.
+inline bool sane(const LxImage* image) {
+    return image->width >= 0 && image->height >= 0 && image->channels >= 1
+        && qint64(image->step) >= qint64(image->width) * image->channels;
+}
+
+// The non-empty w x h block at pixel (x, y) lies inside the image. 64-bit sums, since
+// callers may pass any ROI.
+inline bool covers(const LxImage* image, qint64 x, qint64 y, qint64 w, qint64 h) {
+    return sane(image) && w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= image->width
+        && y + h <= image->height;
+}
+
+inline bool covers(const LxImage* image, qint64 x, qint64 y, IppiSize size) {
+    return covers(image, x, y, size.width, size.height);
+}
+
+inline bool coversRoi(const LxImage* image) {
+    return covers(image, image->roi.x, image->roi.y, roiSize(image));
+}
+
+// Rows of rowBytes bytes, `rows` of them, starting `offset` bytes into the image's buffer
+// and `step` apart, stay inside the image's pixels (not just its buffer: no padding).
+inline bool coversBytes(const LxImage* image, qint64 offset, qint64 rowBytes, qint64 rows) {
+    if (!sane(image) || image->step <= 0 || offset < 0 || rowBytes <= 0 || rows <= 0)
+        return false;
+    const qint64 row = offset / image->step;
+    const qint64 column = offset % image->step;
+    return column + rowBytes <= qint64(image->width) * image->channels && row + rows <= image->height;
+}
+
+inline Ipp8u* pixelAt(LxImage* image, int x, int y) {
+    return image->data + qint64(y) * image->step + qint64(x) * image->channels;
+}
+
+} // namespace lx_regions
+
+#endif

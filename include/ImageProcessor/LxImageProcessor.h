@@ -1,0 +1,156 @@
+#ifndef IMAGEPROCESSOR_LXIMAGEPROCESSOR_H
+#define IMAGEPROCESSOR_LXIMAGEPROCESSOR_H
+
+#include "ImageProcessor/LxImage.h"
+#include "ImageProcessor/MorphologyAdvState.h"
+#include "ImageProcessor/export.h"
+#include "ImageProcessor/ipp_types.h"
+#include "SharedKit/LxAppError.h"
+
+#include <QMutex>
+#include <QString>
+#include <QtGlobal>
+
+// The process-wide image-processing facade. It is its own error record: every
+// operation resets it, records the first failure and returns the record's code.
+class LX_IMAGEPROCESSOR_EXPORT LxImageProcessor : public LxAppError {
+public:
+    enum Direction { Vertical = 0, Horizontal = 1, Both = 2 };
+
+    // Values pass unchanged to the primitive layer's alpha composition.
+    enum AlphaCompType {
+        AlphaOver = 0,
+        AlphaIn = 1,
+        AlphaOut = 2,
+        AlphaATop = 3,
+        AlphaXor = 4,
+        AlphaPlus = 5,
+        AlphaOverPremul = 6,
+        AlphaInPremul = 7,
+        AlphaOutPremul = 8,
+        AlphaATopPremul = 9,
+        AlphaXorPremul = 10,
+        AlphaPlusPremul = 11
+    };
+
+    // Any value other than Fill and Fit scales as Stretch.
+    enum ScaleType { Stretch = 0, Fill = 1, Fit = 2 };
+
+    enum MatchMethod { SqrDistanceNorm = 0, CrossCorrNorm = 1, CrossCorrNormLevel = 2 };
+
+    // Single bits: where the second image lies relative to the first.
+    enum StitchSide { Bottom = 1, Top = 2, Right = 4, Left = 8 };
+
+    // The library's own codes; those above IPP_WARNING count as errors.
+    enum ErrorCode {
+        IMPROC_OK = 0,
+        IMPROC_ERROR = 1,
+        IMPROC_WARNING = 2,
+        IPP_WARNING = 3,
+        IPP_ERROR = 4,
+        WRONG_IMAGE_SIZE = 5,
+        NULL_IMAGE = 6,
+        NULL_IMAGE_POINTER = 7,
+        WRONG_CHANNEL = 8,
+        CV_ERROR = 9
+    };
+
+    static constexpr int MODULE_ID = 200;
+    static constexpr int MODULE_IPP_ID = 201;
+    static const QString MODULE_NAME;
+    static const QString MODULE_IPP_NAME;
+
+    // Creates the facade with logCB on the first call; later arguments are ignored.
+    // Takes no lock: the first call must precede any concurrent use.
+    static LxImageProcessor* getInstance(void (*logCB)(const QString&));
+
+    // Selects the processor build, logs the processor report, then installs logCB
+    // when no logging callback is installed yet.
+    explicit LxImageProcessor(void (*logCB)(const QString&));
+    // A fresh facade: nothing is copied, initialised or logged.
+    LxImageProcessor(const LxImageProcessor& other);
+    LxImageProcessor& operator=(const LxImageProcessor& other);
+    ~LxImageProcessor() override;
+
+    // The start-up report for a processor type code and feature word (Latin-1 texts).
+    static QString processorReport(int cpuType, quint64 features);
+    static QString processorText(int cpuType);
+    static QString featureText(quint64 features);
+    // Text of one of the library's codes 0-9; empty for any other code.
+    static QString errorText(int code);
+
+    // status < 0: IPP error (code 4), status > 0: IPP warning (code 3), both with the
+    // primitive's status as cause; status 0: `code` with its text, or nothing for code 0.
+    void createError(IppStatus status, QString function, int code);
+    bool isError(int code);
+    LxAppError getErrorObj();
+    // A missing image fails only when required (code 7); an image without buffer fails (code 6).
+    bool validateImage(LxImage* image, QString name, bool required);
+    // a has 3 channels; b and c have 3 channels and a's width, height and step.
+    bool checkConcordance(LxImage* a, LxImage* b, LxImage* c);
+    // Orders three concordant exposures by mean brightness; false when the brightest is not unique.
+    bool findOrder(LxImage* a, LxImage* b, LxImage* c, uchar*& darkest, uchar*& middle, uchar*& brightest);
+    // Exchanges data, step and channels; width, height and ROI stay with each image.
+    void swapBuffers(LxImage* a, LxImage* b);
+
+    // --- pixel-wise operations ---
+    // A null dst means in place; andLgc and orLgc then write into b, add and substract into a.
+    int invert(LxImage* src, LxImage* dst);
+    int lut(LxImage* src, double gamma, LxImage* dst);
+    int lut3(LxImage* src, double* gamma, LxImage* dst);
+    void generateGammaCurve(int* values, int* levels, int count, double gamma);
+    int contrast(LxImage* src, int* low, int* high, LxImage* dst);
+    int mulC(LxImage* src, uint* value, bool withAlpha, LxImage* dst);
+    int add(LxImage* a, LxImage* b, LxImage* dst);
+    int substract(LxImage* a, LxImage* b, LxImage* dst);
+    int andLgc(LxImage* a, LxImage* b, LxImage* dst);
+    int orLgc(LxImage* a, LxImage* b, LxImage* dst);
+    // dst (required) has the source ROI's size; where the ROI leaves the source, dst is black.
+    int copy(LxImage* src, LxImage* dst);
+    int mirror(Direction direction, LxImage* src, LxImage* dst);
+
+    // --- thresholding ---
+    // threshold, low and high hold three bytes, one per colour channel.
+    int computeTreshold(LxImage* src, uchar* threshold);
+    int treshold(LxImage* src, uchar* low, uchar* high, LxImage* dst);
+    int tresholdAuto(LxImage* src, uchar* threshold, LxImage* dst);
+    int adaptTreshold(LxImage* src, LxImage* dst, int blockSize, double param);
+
+    // --- colour conversions and channel operations ---
+    // Without dst the source's ROI is converted in place (the rest of the image and the
+    // fourth sample stay); with dst the ROI goes to dst's pixel (0, 0).
+    int YUVtoRGB(LxImage* src, LxImage* dst);
+    int RGBtoYUV(LxImage* src, LxImage* dst);
+    int LUVtoRGB(LxImage* src, LxImage* dst);
+    int RGBtoLUV(LxImage* src, LxImage* dst);
+    int HLStoRGB(LxImage* src, LxImage* dst);
+    int RGBtoHLS(LxImage* src, LxImage* dst);
+    int HSVtoRGB(LxImage* src, LxImage* dst);
+    int RGBtoHSV(LxImage* src, LxImage* dst);
+    // dst has 1 channel; without dst the whole image becomes one-channel grey.
+    int RGBtoGrayscale(LxImage* src, LxImage* dst);
+    int swapRB(LxImage* src, LxImage* dst);
+    // Row k: factors for samples 0-2 and an offset.
+    int colorTwist(LxImage* src, float twist[3][4], LxImage* dst);
+    // Packed 4:2:2 (2 channels) into a 3-channel dst.
+    int YUV422toRGB(LxImage* src, LxImage* dst);
+    // Planar 4:2:0 (Y, then U and V of (W/2) x (H/2), rows packed) of dst's size; size is
+    // the byte count of data.
+    int YUV420toRGB(uchar* data, uint size, LxImage* dst);
+    int calcRGB(uchar l, uchar u, uchar v, uchar& r, uchar& g, uchar& b);
+    int calcLUV(uchar r, uchar g, uchar b, uchar& l, uchar& u, uchar& v);
+    // Whole images of equal size; a new fourth sample is left untouched.
+    int convertChannelNum(LxImage* src, LxImage* dst);
+    // In place; a new fourth sample is 255. On failure the image keeps its pixels.
+    int convertChannelNum(LxImage* image, int channels);
+    int copyChannel(LxImage* src, int srcChannel, LxImage* dst, int dstChannel);
+
+private:
+    static LxImageProcessor* theInstance;
+
+    MorphologyAdvState morphAdvState;
+    // Guards morphAdvState; taken only by open and close.
+    QMutex mutex;
+};
+
+#endif

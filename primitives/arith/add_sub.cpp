@@ -1,0 +1,229 @@
+// Add and Sub of 8u images with a scale factor, and single-precision Add in place.
+#include "primitives/arith/intrinsics.h"
+
+#include "primitives/core/kernel.h"
+#include "primitives/arith/arith_common.h"
+
+namespace IP_NS {
+namespace {
+
+// Beyond these factors every result rounds to 0: the region is simply cleared.
+constexpr int kAddZeroFillAbove = 9;
+constexpr int kSubZeroFillAbove = 8;
+
+// v / 2^sf rounded to nearest, ties to even, for v >= 0 and sf >= 1.
+IP_INLINE int shift_round_even(int v, int sf) { return (v + (1 << (sf - 1)) - 1 + ((v >> sf) & 1)) >> sf; }
+
+// The raw result: a + b, or b - a floored at 0 (every factor saturates or scales the non-negative part).
+template <bool kSub>
+IP_INLINE int raw_value(int a, int b) {
+    return kSub ? (b > a ? b - a : 0) : a + b;
+}
+
+#if IP_ISA >= IP_ISA_SSE2
+template <bool kSub>
+IP_INLINE __m128i saturated_bytes(__m128i a, __m128i b) {
+    return kSub ? _mm_subs_epu8(b, a) : _mm_adds_epu8(a, b);
+}
+#endif
+
+// scaleFactor 0: the raw value saturated.
+template <bool kSub>
+struct SaturateOp {
+    IP_INLINE Ipp8u s(int a, int b) const { return clamp_byte(raw_value<kSub>(a, b)); }
+#if IP_ISA >= IP_ISA_SSE2
+    IP_INLINE __m128i v(__m128i a, __m128i b) const { return saturated_bytes<kSub>(a, b); }
+#endif
+};
+
+// scaleFactor 1 ... 9 (Add) or 8 (Sub): rounded shift; the sum needs 16 bits, the difference does not.
+template <bool kSub>
+struct RoundOp {
+    int sf;
+    IP_INLINE Ipp8u s(int a, int b) const { return Ipp8u(shift_round_even(raw_value<kSub>(a, b), sf)); }
+#if IP_ISA >= IP_ISA_SSE2
+    IP_INLINE __m128i round16(__m128i v) const {
+        const __m128i count = _mm_cvtsi32_si128(sf);
+        const __m128i bias = _mm_set1_epi16(short((1 << (sf - 1)) - 1));
+        const __m128i one = _mm_set1_epi16(1);
+        __m128i odd = _mm_and_si128(_mm_srl_epi16(v, count), one);
+        return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(v, bias), odd), count);
+    }
+    IP_INLINE __m128i v(__m128i a, __m128i b) const {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i lo, hi;
+        if (kSub) {
+            __m128i d = _mm_subs_epu8(b, a);
+            lo = _mm_unpacklo_epi8(d, zero);
+            hi = _mm_unpackhi_epi8(d, zero);
+        } else {
+            lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        }
+        return _mm_packus_epi16(round16(lo), round16(hi));
+    }
+#endif
+};
+
+// scaleFactor -1 ... -7: the raw value times 2^k, saturated.
+template <bool kSub>
+struct ShiftLeftOp {
+    int k;
+    IP_INLINE Ipp8u s(int a, int b) const { return clamp_byte(raw_value<kSub>(a, b) << k); }
+#if IP_ISA >= IP_ISA_SSE2
+    IP_INLINE __m128i v(__m128i a, __m128i b) const {
+        // A saturated value at or above 256 >> k overflows whatever it was exactly.
+        __m128i s = saturated_bytes<kSub>(a, b);
+        const __m128i limit = _mm_set1_epi8(char((255 >> k) + 1));
+        __m128i over = _mm_cmpeq_epi8(_mm_max_epu8(s, limit), s);
+        __m128i shifted = _mm_and_si128(_mm_sll_epi16(s, _mm_cvtsi32_si128(k)), _mm_set1_epi8(char(0xFF << k)));
+        return _mm_or_si128(shifted, over);
+    }
+#endif
+};
+
+// scaleFactor below -7: any positive value saturates.
+template <bool kSub>
+struct NonZeroOp {
+    IP_INLINE Ipp8u s(int a, int b) const { return raw_value<kSub>(a, b) > 0 ? 255 : 0; }
+#if IP_ISA >= IP_ISA_SSE2
+    IP_INLINE __m128i v(__m128i a, __m128i b) const {
+        __m128i zero = _mm_cmpeq_epi8(saturated_bytes<kSub>(a, b), _mm_setzero_si128());
+        return _mm_xor_si128(zero, _mm_set1_epi8(-1));
+    }
+#endif
+};
+
+template <bool kSub, bool kAc4>
+IP_INLINE void add_sub_rows(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, size_t n,
+                            int h, int sf) {
+    if (sf > (kSub ? kSubZeroFillAbove : kAddZeroFillAbove)) {
+        static const Ipp8u zeros[3] = {0, 0, 0};
+        if (h > 1 && is_row_length(dStep, n)) {
+            n *= size_t(h);
+            h = 1;
+        }
+        for (int y = 0; y < h; ++y) {
+            if (kAc4) fill_row_ac4(row_at(d, dStep, y), n, zeros);
+            else fill_row(row_at(d, dStep, y), n, 0);
+        }
+    } else if (sf == 0) {
+        binary_rows<kAc4>(a, aStep, b, bStep, d, dStep, n, h, SaturateOp<kSub>{});
+    } else if (sf > 0) {
+        binary_rows<kAc4>(a, aStep, b, bStep, d, dStep, n, h, RoundOp<kSub>{sf});
+    } else if (sf >= -7) {
+        binary_rows<kAc4>(a, aStep, b, bStep, d, dStep, n, h, ShiftLeftOp<kSub>{-sf});
+    } else {
+        binary_rows<kAc4>(a, aStep, b, bStep, d, dStep, n, h, NonZeroOp<kSub>{});
+    }
+}
+
+template <bool kSub>
+IP_INLINE IppStatus add_sub_c1(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, IppiSize roi,
+                               int sf, size_t samplesPerPixel) {
+    if (!a || !b || !d) return ippStsNullPtrErr;
+    if (bad_size(roi)) return ippStsSizeErr;
+    add_sub_rows<kSub, false>(a, aStep, b, bStep, d, dStep, size_t(roi.width) * samplesPerPixel, roi.height, sf);
+    return ippStsNoErr;
+}
+
+// The three-channel members run the one-channel member over 3 x width samples after their own width check.
+template <bool kSub>
+IP_INLINE IppStatus add_sub_c3(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, IppiSize roi,
+                               int sf) {
+    if (roi.width < 1) return ippStsSizeErr;
+    return add_sub_c1<kSub>(a, aStep, b, bStep, d, dStep, roi, sf, 3);
+}
+
+template <bool kSub>
+IP_INLINE IppStatus add_sub_ac4(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep,
+                                IppiSize roi, int sf) {
+    if (!a || !b || !d) return ippStsNullPtrErr;
+    if (bad_size(roi)) return ippStsSizeErr;
+    add_sub_rows<kSub, true>(a, aStep, b, bStep, d, dStep, size_t(roi.width) * 4, roi.height, sf);
+    return ippStsNoErr;
+}
+
+IP_INLINE void add_32f_row(const Ipp32f* a, Ipp32f* d, size_t n) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 4) {
+        for_each_vector_f(d, n, [&](size_t i) { return _mm_add_ps(load4f(d + i), load4f(a + i)); });
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) d[i] = d[i] + a[i];
+}
+
+IP_INLINE IppStatus add_32f_ir(const Ipp32f* a, int aStep, Ipp32f* d, int dStep, IppiSize roi, size_t channels) {
+    if (!a || !d) return ippStsNullPtrErr;
+    if (bad_size(roi)) return ippStsSizeErr;
+    size_t n = size_t(roi.width) * channels;
+    int h = roi.height;
+    if (h > 1 && is_row_length(aStep, n * 4) && is_row_length(dStep, n * 4)) {
+        n *= size_t(h);
+        h = 1;
+    }
+    for (int y = 0; y < h; ++y) add_32f_row(row_at(a, aStep, y), row_at(d, dStep, y), n);
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IP_DEFINE(ippiAdd_8u_C1RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
+                             int dstStep, IppiSize roiSize, int scaleFactor) {
+    return add_sub_c1<false>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 1);
+}
+IP_DEFINE(ippiAdd_8u_C3RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
+                             int dstStep, IppiSize roiSize, int scaleFactor) {
+    return add_sub_c3<false>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor);
+}
+IP_DEFINE(ippiAdd_8u_AC4RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
+                              int dstStep, IppiSize roiSize, int scaleFactor) {
+    return add_sub_ac4<false>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor);
+}
+IP_DEFINE(ippiAdd_8u_C1IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                              int scaleFactor) {
+    return add_sub_c1<false>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 1);
+}
+IP_DEFINE(ippiAdd_8u_C3IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                              int scaleFactor) {
+    return add_sub_c3<false>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor);
+}
+IP_DEFINE(ippiAdd_8u_AC4IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                               int scaleFactor) {
+    return add_sub_ac4<false>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor);
+}
+
+IP_DEFINE(ippiSub_8u_C1RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
+                             int dstStep, IppiSize roiSize, int scaleFactor) {
+    return add_sub_c1<true>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 1);
+}
+IP_DEFINE(ippiSub_8u_C3RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
+                             int dstStep, IppiSize roiSize, int scaleFactor) {
+    return add_sub_c3<true>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor);
+}
+IP_DEFINE(ippiSub_8u_AC4RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
+                              int dstStep, IppiSize roiSize, int scaleFactor) {
+    return add_sub_ac4<true>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor);
+}
+IP_DEFINE(ippiSub_8u_C1IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                              int scaleFactor) {
+    return add_sub_c1<true>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 1);
+}
+IP_DEFINE(ippiSub_8u_C3IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                              int scaleFactor) {
+    return add_sub_c3<true>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor);
+}
+IP_DEFINE(ippiSub_8u_AC4IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                               int scaleFactor) {
+    return add_sub_ac4<true>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor);
+}
+
+IP_DEFINE(ippiAdd_32f_C1IR)(const Ipp32f* pSrc, int srcStep, Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return add_32f_ir(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, 1);
+}
+IP_DEFINE(ippiAdd_32f_C3IR)(const Ipp32f* pSrc, int srcStep, Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return add_32f_ir(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, 3);
+}
+
+} // namespace IP_NS

@@ -1,0 +1,214 @@
+// Helpers shared by the arith kernel sources. Included after primitives/core/kernel.h and
+// after every intrinsics header, so everything here lands in this build's namespace.
+#ifndef IP_ARITH_COMMON_H
+#define IP_ARITH_COMMON_H
+
+namespace IP_NS {
+namespace {
+
+constexpr int kAlphaByte = 3;
+
+template <class T>
+IP_INLINE const T* row_at(const T* p, int step, int y) {
+    return reinterpret_cast<const T*>(reinterpret_cast<const char*>(p) + ptrdiff_t(step) * y);
+}
+template <class T>
+IP_INLINE T* row_at(T* p, int step, int y) {
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(p) + ptrdiff_t(step) * y);
+}
+
+IP_INLINE bool bad_size(IppiSize r) { return r.width < 1 || r.height < 1; }
+
+// A region whose steps all equal its row length is one long row; the result is the same.
+IP_INLINE bool is_row_length(int step, size_t rowBytes) { return step > 0 && size_t(step) == rowBytes; }
+
+IP_INLINE Ipp8u clamp_byte(int v) { return Ipp8u(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Nearest integer with ties to even of a value t >= 0 already offset by 0.5: truncate, then step
+// back from an odd result that t hits exactly. NaN and negatives give 0, 256 and above give 255.
+IP_INLINE Ipp8u round_half_offset_to_byte(Ipp32f t) {
+    if (!(t >= 0.0f)) return 0;
+    if (t >= 256.0f) return 255;
+    int r = int(t);
+    if ((r & 1) && Ipp32f(r) == t) --r;
+    return Ipp8u(r > 255 ? 255 : r);
+}
+
+#if IP_ISA >= IP_ISA_SSE2
+IP_INLINE __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+IP_INLINE void store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+IP_INLINE __m128 load4f(const Ipp32f* p) { return _mm_loadu_ps(p); }
+IP_INLINE void store4f(Ipp32f* p, __m128 v) { _mm_storeu_ps(p, v); }
+
+// Bytes of b where mask is set, of a elsewhere.
+IP_INLINE __m128i select_bytes(__m128i a, __m128i b, __m128i mask) {
+#if IP_ISA >= IP_ISA_SSE41
+    return _mm_blendv_epi8(a, b, mask);
+#else
+    return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
+#endif
+}
+
+IP_INLINE __m128i alpha_mask() { return _mm_set1_epi32(int(0xFF000000u)); }
+
+// Whether a fill or conversion that moves `bytes` should bypass the cache: above 0x80000 bytes and
+// at least the reported cache size (a failing query keeps ordinary stores).
+IP_INLINE bool stream_worthwhile(size_t bytes) {
+    if (bytes <= 0x80000) return false;
+    int cache = 0;
+    if (ippGetMaxCacheSizeB(&cache) != ippStsNoErr || cache <= 0) return false;
+    return bytes >= size_t(cache);
+}
+
+// Writes n >= 16 bytes at d from f(i), the 16 result bytes at offset i. The last, possibly
+// overlapping vector is computed before any store, so f may read d (in place) and still sees
+// only original bytes.
+template <class F>
+IP_INLINE void for_each_vector(Ipp8u* d, size_t n, F f) {
+    __m128i last = f(n - 16);
+    size_t i = 0;
+    for (; i + 32 < n; i += 32) {
+        __m128i r0 = f(i), r1 = f(i + 16);
+        store16(d + i, r0);
+        store16(d + i + 16, r1);
+    }
+    if (i + 16 < n) store16(d + i, f(i));
+    store16(d + n - 16, last);
+}
+
+// As for_each_vector, for patterns of period P (3 or 4) bytes: f(i, i mod P).
+template <int P, class F>
+IP_INLINE void for_each_vector_phase(Ipp8u* d, size_t n, F f) {
+    __m128i last = f(n - 16, int((n - 16) % P));
+    int p = 0;
+    size_t i = 0;
+    for (; i + 16 < n; i += 16) {
+        store16(d + i, f(i, p));
+        if (P == 3) p = p == 2 ? 0 : p + 1;
+    }
+    store16(d + n - 16, last);
+}
+
+// 0xFF at the bytes k of a vector at offset `first` where (first + k) mod P == 0: the channel
+// bytes of P-byte pixels counted from a pointer at that channel.
+template <int P>
+IP_INLINE __m128i channel_mask(int first) {
+    alignas(16) Ipp8u m[16];
+    for (int k = 0; k < 16; ++k) m[k] = (first + k) % P == 0 ? 0xFF : 0;
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+}
+
+// The same for n >= 4 floats.
+template <class F>
+IP_INLINE void for_each_vector_f(Ipp32f* d, size_t n, F f) {
+    __m128 last = f(n - 4);
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+        __m128 r0 = f(i), r1 = f(i + 4);
+        store4f(d + i, r0);
+        store4f(d + i + 4, r1);
+    }
+    if (i + 4 < n) store4f(d + i, f(i));
+    store4f(d + n - 4, last);
+}
+#endif
+
+// Copies n bytes between distinct buffers.
+IP_INLINE void copy_bytes(Ipp8u* d, const Ipp8u* s, size_t n) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 64 <= n; i += 64) {
+            __m128i a = load16(s + i), b = load16(s + i + 16), c = load16(s + i + 32), e = load16(s + i + 48);
+            store16(d + i, a);
+            store16(d + i + 16, b);
+            store16(d + i + 32, c);
+            store16(d + i + 48, e);
+        }
+        for (; i + 16 <= n; i += 16) store16(d + i, load16(s + i));
+        store16(d + n - 16, load16(s + n - 16));
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+}
+
+// Fills n bytes with v; the AC4 form writes bytes 0-2 of each pixel from v3 and keeps byte 3.
+IP_INLINE void fill_row(Ipp8u* d, size_t n, Ipp8u v) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        const __m128i pattern = _mm_set1_epi8(char(v));
+        size_t i = 0;
+        for (; i + 64 <= n; i += 64) {
+            store16(d + i, pattern);
+            store16(d + i + 16, pattern);
+            store16(d + i + 32, pattern);
+            store16(d + i + 48, pattern);
+        }
+        for (; i + 16 <= n; i += 16) store16(d + i, pattern);
+        store16(d + n - 16, pattern);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) d[i] = v;
+}
+
+IP_INLINE void fill_row_ac4(Ipp8u* d, size_t n, const Ipp8u v3[3]) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        const __m128i pattern = _mm_set1_epi32(int(Ipp32u(v3[0]) | Ipp32u(v3[1]) << 8 | Ipp32u(v3[2]) << 16));
+        const __m128i keep = alpha_mask();
+        for_each_vector(d, n, [&](size_t i) { return select_bytes(pattern, load16(d + i), keep); });
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; i += 4) {
+        d[i] = v3[0];
+        d[i + 1] = v3[1];
+        d[i + 2] = v3[2];
+    }
+}
+
+// Rows of a binary byte operation: op.s(a, b) per byte, op.v(a, b) per 16 bytes. The AC4 form
+// keeps byte 3 of every destination pixel.
+template <bool kAc4, class Op>
+IP_INLINE void binary_row(const Ipp8u* a, const Ipp8u* b, Ipp8u* d, size_t n, const Op& op) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        if (kAc4) {
+            const __m128i keep = alpha_mask();
+            for_each_vector(d, n, [&](size_t i) {
+                return select_bytes(op.v(load16(a + i), load16(b + i)), load16(d + i), keep);
+            });
+        } else {
+            for_each_vector(d, n, [&](size_t i) { return op.v(load16(a + i), load16(b + i)); });
+        }
+        return;
+    }
+#endif
+    if (kAc4) {
+        for (size_t i = 0; i < n; i += 4) {
+            d[i] = op.s(a[i], b[i]);
+            d[i + 1] = op.s(a[i + 1], b[i + 1]);
+            d[i + 2] = op.s(a[i + 2], b[i + 2]);
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) d[i] = op.s(a[i], b[i]);
+    }
+}
+
+template <bool kAc4, class Op>
+IP_INLINE void binary_rows(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, size_t n,
+                           int h, const Op& op) {
+    if (h > 1 && is_row_length(aStep, n) && is_row_length(bStep, n) && is_row_length(dStep, n)) {
+        n *= size_t(h);
+        h = 1;
+    }
+    for (int y = 0; y < h; ++y)
+        binary_row<kAc4>(row_at(a, aStep, y), row_at(b, bStep, y), row_at(d, dStep, y), n, op);
+}
+
+} // namespace
+} // namespace IP_NS
+
+#endif

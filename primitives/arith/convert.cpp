@@ -1,0 +1,166 @@
+// Conversions between 8u and single-precision samples.
+#include "primitives/arith/intrinsics.h"
+
+#include "primitives/core/kernel.h"
+#include "primitives/arith/arith_common.h"
+
+namespace IP_NS {
+namespace {
+
+// Nearest with ties away from zero, the reading of any round mode other than 0 and 1.
+constexpr int kRoundHalfUp = 2;
+
+// 0 < v < 255 by the round mode; NaN, which no comparison admits, gives 0.
+template <int kMode>
+IP_INLINE Ipp8u float_to_byte(Ipp32f v) {
+    if (v >= 255.0f) return 255;
+    if (v <= 0.0f) return 0;
+    if (v != v) return 0;
+    if (kMode == ippRndZero) return Ipp8u(int(v));
+    const Ipp32f t = v + 0.5f;
+    int r = int(t);
+    if (kMode == ippRndNear && (r & 1) && Ipp32f(r) == t) --r;
+    return Ipp8u(r);
+}
+
+#if IP_ISA >= IP_ISA_SSE2
+IP_INLINE void bytes_to_floats(const Ipp8u* s, __m128 f[4]) {
+#if IP_ISA >= IP_ISA_SSE41
+    for (int k = 0; k < 4; ++k) {
+        int w;
+        __builtin_memcpy(&w, s + 4 * k, 4);
+        f[k] = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w)));
+    }
+#else
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = load16(s);
+    __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+    f[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
+    f[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+    f[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
+    f[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+#endif
+}
+
+// The same selection as float_to_byte on four samples. min(255, v) keeps NaN (the second operand
+// wins), whose truncation 0x80000000 saturates to 0 like every negative result.
+template <int kMode>
+IP_INLINE __m128i floats_to_ints(__m128 v) {
+    __m128 t = _mm_min_ps(_mm_set1_ps(255.0f), v);
+    if (kMode != ippRndZero) t = _mm_add_ps(t, _mm_set1_ps(0.5f));
+    __m128i r = _mm_cvttps_epi32(t);
+    if (kMode == ippRndNear) {
+        __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(r), t));
+        r = _mm_sub_epi32(r, _mm_and_si128(_mm_and_si128(r, _mm_set1_epi32(1)), exact));
+    }
+    return r;
+}
+
+IP_INLINE __m128i pack_to_bytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+#endif
+
+IP_INLINE void u8_to_f32_row(const Ipp8u* s, Ipp32f* d, size_t n, bool stream) {
+    size_t i = 0;
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        __m128 f[4];
+        if (stream && (reinterpret_cast<uintptr_t>(d) & 3) == 0) {
+            for (; (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i) d[i] = Ipp32f(s[i]);
+            for (; i + 16 <= n; i += 16) {
+                bytes_to_floats(s + i, f);
+                for (int k = 0; k < 4; ++k) _mm_stream_ps(d + i + 4 * k, f[k]);
+            }
+            _mm_sfence();
+        } else {
+            for (; i + 16 <= n; i += 16) {
+                bytes_to_floats(s + i, f);
+                for (int k = 0; k < 4; ++k) store4f(d + i + 4 * k, f[k]);
+            }
+        }
+        if (i < n) {
+            bytes_to_floats(s + n - 16, f);
+            for (int k = 0; k < 4; ++k) store4f(d + n - 16 + 4 * k, f[k]);
+        }
+        return;
+    }
+#else
+    (void)stream;
+#endif
+    for (; i < n; ++i) d[i] = Ipp32f(s[i]);
+}
+
+template <int kMode>
+IP_INLINE void f32_to_u8_row(const Ipp32f* s, Ipp8u* d, size_t n) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        for_each_vector(d, n, [&](size_t i) {
+            const Ipp32f* p = s + i;
+            return pack_to_bytes(floats_to_ints<kMode>(load4f(p)), floats_to_ints<kMode>(load4f(p + 4)),
+                                 floats_to_ints<kMode>(load4f(p + 8)), floats_to_ints<kMode>(load4f(p + 12)));
+        });
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) d[i] = float_to_byte<kMode>(s[i]);
+}
+
+IP_INLINE IppStatus u8_to_f32(const Ipp8u* s, int sStep, Ipp32f* d, int dStep, IppiSize roi, size_t channels) {
+    if (!s || !d) return ippStsNullPtrErr;
+    if (bad_size(roi)) return ippStsSizeErr;
+    if (sStep < 1 || dStep < 1) return ippStsStepErr;
+    size_t n = size_t(roi.width) * channels;
+    int h = roi.height;
+    bool stream = false;
+#if IP_ISA >= IP_ISA_SSE2
+    stream = stream_worthwhile(5 * size_t(roi.width) * size_t(h));
+#endif
+    if (h > 1 && is_row_length(sStep, n) && is_row_length(dStep, 4 * n)) {
+        n *= size_t(h);
+        h = 1;
+    }
+    for (int y = 0; y < h; ++y) u8_to_f32_row(row_at(s, sStep, y), row_at(d, dStep, y), n, stream);
+    return ippStsNoErr;
+}
+
+template <int kMode>
+IP_INLINE void f32_to_u8_rows(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, size_t n, int h) {
+    for (int y = 0; y < h; ++y) f32_to_u8_row<kMode>(row_at(s, sStep, y), row_at(d, dStep, y), n);
+}
+
+IP_INLINE IppStatus f32_to_u8(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, IppiSize roi, IppRoundMode mode,
+                              size_t channels) {
+    if (!s || !d) return ippStsNullPtrErr;
+    if (bad_size(roi)) return ippStsSizeErr;
+    if (sStep < 1 || dStep < 1) return ippStsStepErr;
+    size_t n = size_t(roi.width) * channels;
+    int h = roi.height;
+    if (h > 1 && is_row_length(sStep, 4 * n) && is_row_length(dStep, n)) {
+        n *= size_t(h);
+        h = 1;
+    }
+    if (mode == ippRndZero) f32_to_u8_rows<ippRndZero>(s, sStep, d, dStep, n, h);
+    else if (mode == ippRndNear) f32_to_u8_rows<ippRndNear>(s, sStep, d, dStep, n, h);
+    else f32_to_u8_rows<kRoundHalfUp>(s, sStep, d, dStep, n, h);
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IP_DEFINE(ippiConvert_8u32f_C1R)(const Ipp8u* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSize roiSize) {
+    return u8_to_f32(pSrc, srcStep, pDst, dstStep, roiSize, 1);
+}
+IP_DEFINE(ippiConvert_8u32f_C3R)(const Ipp8u* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSize roiSize) {
+    return u8_to_f32(pSrc, srcStep, pDst, dstStep, roiSize, 3);
+}
+IP_DEFINE(ippiConvert_32f8u_C1R)(const Ipp32f* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                 IppRoundMode roundMode) {
+    return f32_to_u8(pSrc, srcStep, pDst, dstStep, roiSize, roundMode, 1);
+}
+IP_DEFINE(ippiConvert_32f8u_C3R)(const Ipp32f* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                 IppRoundMode roundMode) {
+    return f32_to_u8(pSrc, srcStep, pDst, dstStep, roiSize, roundMode, 3);
+}
+
+} // namespace IP_NS

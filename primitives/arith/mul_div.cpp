@@ -1,0 +1,254 @@
+// Multiplication by constants (8u scaled by 1/255, single precision), division by constants and
+// the absolute difference from a constant.
+#include "primitives/arith/intrinsics.h"
+
+#include "primitives/core/kernel.h"
+#include "primitives/arith/arith_common.h"
+
+namespace IP_NS {
+namespace {
+
+// s x c scaled by 1/255 as (p + (p >> 8) + 1) >> 8; p <= 65025 keeps every step inside 16 bits.
+IP_INLINE Ipp8u mul_scale(unsigned s, unsigned c) {
+    unsigned p = s * c;
+    return Ipp8u((p + (p >> 8) + 1) >> 8);
+}
+
+#if IP_ISA >= IP_ISA_SSE2
+IP_INLINE __m128i mul_scale16(__m128i s16, __m128i c16) {
+    __m128i p = _mm_mullo_epi16(s16, c16);
+    __m128i t = _mm_add_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), _mm_set1_epi16(1));
+    return _mm_srli_epi16(t, 8);
+}
+IP_INLINE __m128i mul_scale_bytes(__m128i s, __m128i cLo, __m128i cHi) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(mul_scale16(_mm_unpacklo_epi8(s, zero), cLo), mul_scale16(_mm_unpackhi_epi8(s, zero), cHi));
+}
+
+// Runs f(i, phase) over n >= 16 values in vectors of 16, where phase is (i / 16) mod 3 and the
+// pattern of a three-channel constant repeats every 48 bytes. The last vector (phase 2 because n
+// is a multiple of 3) is computed first, so f may read d in place.
+template <class F>
+IP_INLINE void for_each_vector_c3(Ipp8u* d, size_t n, F f) {
+    __m128i last = f(n - 16, 2);
+    size_t i = 0;
+    for (; i + 48 <= n; i += 48) {
+        __m128i r0 = f(i, 0), r1 = f(i + 16, 1), r2 = f(i + 32, 2);
+        store16(d + i, r0);
+        store16(d + i + 16, r1);
+        store16(d + i + 32, r2);
+    }
+    if (i + 16 < n) {
+        store16(d + i, f(i, 0));
+        if (i + 32 < n) store16(d + i + 16, f(i + 16, 1));
+    }
+    store16(d + n - 16, last);
+}
+
+// The same for floats: a three-channel pattern repeats every 12 floats, vectors hold 4.
+template <class F>
+IP_INLINE void for_each_vector_f_c3(Ipp32f* d, size_t n, F f) {
+    __m128 last = f(n - 4, 2);
+    size_t i = 0;
+    for (; i + 12 <= n; i += 12) {
+        __m128 r0 = f(i, 0), r1 = f(i + 4, 1), r2 = f(i + 8, 2);
+        store4f(d + i, r0);
+        store4f(d + i + 4, r1);
+        store4f(d + i + 8, r2);
+    }
+    if (i + 4 < n) {
+        store4f(d + i, f(i, 0));
+        if (i + 8 < n) store4f(d + i + 4, f(i + 4, 1));
+    }
+    store4f(d + n - 4, last);
+}
+#endif
+
+// channels 1: c[0] everywhere; 3: c[0..2] repeating; 4: c[0..3]; AC4 (kAc4): c[0..2], byte 3 kept.
+template <int kChannels, bool kAc4>
+IP_INLINE void mul_scale_row(const Ipp8u* s, Ipp8u* d, size_t n, const Ipp8u* c) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        if (kChannels == 1) {
+            const __m128i c16 = _mm_set1_epi16(c[0]);
+            for_each_vector(d, n, [&](size_t i) { return mul_scale_bytes(load16(s + i), c16, c16); });
+        } else if (kChannels == 3) {
+            __m128i lo[3], hi[3];
+            for (int p = 0; p < 3; ++p) {
+                // Vector phase p starts at channel (16 p) mod 3 = p.
+                short v[16];
+                for (int k = 0; k < 16; ++k) v[k] = short(c[(p + k) % 3]);
+                lo[p] = _mm_setr_epi16(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+                hi[p] = _mm_setr_epi16(v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
+            }
+            for_each_vector_c3(d, n, [&](size_t i, int p) { return mul_scale_bytes(load16(s + i), lo[p], hi[p]); });
+        } else {
+            const __m128i c16 = _mm_setr_epi16(c[0], c[1], c[2], kAc4 ? 0 : c[3], c[0], c[1], c[2], kAc4 ? 0 : c[3]);
+            if (kAc4) {
+                const __m128i keep = alpha_mask();
+                for_each_vector(d, n, [&](size_t i) {
+                    return select_bytes(mul_scale_bytes(load16(s + i), c16, c16), load16(d + i), keep);
+                });
+            } else {
+                for_each_vector(d, n, [&](size_t i) { return mul_scale_bytes(load16(s + i), c16, c16); });
+            }
+        }
+        return;
+    }
+#endif
+    if (kChannels == 1) {
+        for (size_t i = 0; i < n; ++i) d[i] = mul_scale(s[i], c[0]);
+    } else {
+        for (size_t i = 0; i < n; i += kChannels) {
+            d[i] = mul_scale(s[i], c[0]);
+            d[i + 1] = mul_scale(s[i + 1], c[1]);
+            d[i + 2] = mul_scale(s[i + 2], c[2]);
+            if (kChannels == 4 && !kAc4) d[i + 3] = mul_scale(s[i + 3], c[3]);
+        }
+    }
+}
+
+template <int kChannels, bool kAc4>
+IP_INLINE void mul_scale_rows(const Ipp8u* s, int sStep, Ipp8u* d, int dStep, size_t n, int h, const Ipp8u* c) {
+    if (h > 1 && is_row_length(sStep, n) && is_row_length(dStep, n)) {
+        n *= size_t(h);
+        h = 1;
+    }
+    for (int y = 0; y < h; ++y) mul_scale_row<kChannels, kAc4>(row_at(s, sStep, y), row_at(d, dStep, y), n, c);
+}
+
+// Steps are checked before the size here.
+template <int kChannels, bool kAc4>
+IP_INLINE IppStatus mul_c_scale(const Ipp8u* s, int sStep, const Ipp8u* c, Ipp8u* d, int dStep, IppiSize roi) {
+    if (!s || !d || !c) return ippStsNullPtrErr;
+    if (sStep < 1 || dStep < 1) return ippStsStepErr;
+    if (bad_size(roi)) return ippStsSizeErr;
+    bool same = kChannels > 1 && !kAc4 && c[1] == c[0] && c[2] == c[0] && (kChannels == 3 || c[3] == c[0]);
+    const size_t n = size_t(roi.width) * kChannels;
+    if (same) mul_scale_rows<1, false>(s, sStep, d, dStep, n, roi.height, c);
+    else mul_scale_rows<kChannels, kAc4>(s, sStep, d, dStep, n, roi.height, c);
+    return ippStsNoErr;
+}
+
+// srcDst x c[k] for channel k (kChannels 1 or 3).
+template <int kChannels>
+IP_INLINE void mul_32f_rows(Ipp32f* d, int dStep, IppiSize roi, const Ipp32f* c) {
+    size_t n = size_t(roi.width) * kChannels;
+    int h = roi.height;
+    if (h > 1 && is_row_length(dStep, n * 4)) {
+        n *= size_t(h);
+        h = 1;
+    }
+    for (int y = 0; y < h; ++y) {
+        Ipp32f* r = row_at(d, dStep, y);
+#if IP_ISA >= IP_ISA_SSE2
+        if (n >= 4) {
+            if (kChannels == 1) {
+                const __m128 k = _mm_set1_ps(c[0]);
+                for_each_vector_f(r, n, [&](size_t i) { return _mm_mul_ps(load4f(r + i), k); });
+            } else {
+                const __m128 k[3] = {_mm_setr_ps(c[0], c[1], c[2], c[0]), _mm_setr_ps(c[1], c[2], c[0], c[1]),
+                                     _mm_setr_ps(c[2], c[0], c[1], c[2])};
+                for_each_vector_f_c3(r, n, [&](size_t i, int p) { return _mm_mul_ps(load4f(r + i), k[p]); });
+            }
+            continue;
+        }
+#endif
+        for (size_t i = 0; i < n; ++i) r[i] = r[i] * c[i % kChannels];
+    }
+}
+
+IP_INLINE void abs_diff_row(const Ipp8u* s, Ipp8u* d, size_t n, Ipp8u c) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        const __m128i k = _mm_set1_epi8(char(c));
+        for_each_vector(d, n, [&](size_t i) {
+            __m128i v = load16(s + i);
+            return _mm_or_si128(_mm_subs_epu8(v, k), _mm_subs_epu8(k, v));
+        });
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) d[i] = Ipp8u(s[i] > c ? s[i] - c : c - s[i]);
+}
+
+} // namespace
+
+IP_DEFINE(ippiMulCScale_8u_C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u value, Ipp8u* pDst, int dstStep,
+                                IppiSize roiSize) {
+    return mul_c_scale<1, false>(pSrc, srcStep, &value, pDst, dstStep, roiSize);
+}
+IP_DEFINE(ippiMulCScale_8u_C3R)(const Ipp8u* pSrc, int srcStep, const Ipp8u value[3], Ipp8u* pDst, int dstStep,
+                                IppiSize roiSize) {
+    return mul_c_scale<3, false>(pSrc, srcStep, value, pDst, dstStep, roiSize);
+}
+IP_DEFINE(ippiMulCScale_8u_C4R)(const Ipp8u* pSrc, int srcStep, const Ipp8u value[4], Ipp8u* pDst, int dstStep,
+                                IppiSize roiSize) {
+    return mul_c_scale<4, false>(pSrc, srcStep, value, pDst, dstStep, roiSize);
+}
+IP_DEFINE(ippiMulCScale_8u_AC4R)(const Ipp8u* pSrc, int srcStep, const Ipp8u value[3], Ipp8u* pDst, int dstStep,
+                                 IppiSize roiSize) {
+    return mul_c_scale<4, true>(pSrc, srcStep, value, pDst, dstStep, roiSize);
+}
+IP_DEFINE(ippiMulCScale_8u_C1IR)(Ipp8u value, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return mul_c_scale<1, false>(pSrcDst, srcDstStep, &value, pSrcDst, srcDstStep, roiSize);
+}
+IP_DEFINE(ippiMulCScale_8u_C3IR)(const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return mul_c_scale<3, false>(pSrcDst, srcDstStep, value, pSrcDst, srcDstStep, roiSize);
+}
+IP_DEFINE(ippiMulCScale_8u_C4IR)(const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return mul_c_scale<4, false>(pSrcDst, srcDstStep, value, pSrcDst, srcDstStep, roiSize);
+}
+IP_DEFINE(ippiMulCScale_8u_AC4IR)(const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return mul_c_scale<4, true>(pSrcDst, srcDstStep, value, pSrcDst, srcDstStep, roiSize);
+}
+
+IP_DEFINE(ippiMulC_32f_C1IR)(Ipp32f value, Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    if (!pSrcDst) return ippStsNullPtrErr;
+    if (bad_size(roiSize)) return ippStsSizeErr;
+    mul_32f_rows<1>(pSrcDst, srcDstStep, roiSize, &value);
+    return ippStsNoErr;
+}
+IP_DEFINE(ippiMulC_32f_C3IR)(const Ipp32f value[3], Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    if (!value || !pSrcDst) return ippStsNullPtrErr;
+    if (bad_size(roiSize)) return ippStsSizeErr;
+    mul_32f_rows<3>(pSrcDst, srcDstStep, roiSize, value);
+    return ippStsNoErr;
+}
+
+// Division multiplies by the single-precision reciprocal, computed once.
+IP_DEFINE(ippiDivC_32f_C1IR)(Ipp32f value, Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    if (!pSrcDst) return ippStsNullPtrErr;
+    if (bad_size(roiSize)) return ippStsSizeErr;
+    if (srcDstStep < 1) return ippStsStepErr;
+    if (value == 0.0f) return ippStsDivByZeroErr;
+    const Ipp32f reciprocal = 1.0f / value;
+    mul_32f_rows<1>(pSrcDst, srcDstStep, roiSize, &reciprocal);
+    return ippStsNoErr;
+}
+IP_DEFINE(ippiDivC_32f_C3IR)(const Ipp32f value[3], Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    if (!value || !pSrcDst) return ippStsNullPtrErr;
+    if (bad_size(roiSize)) return ippStsSizeErr;
+    if (srcDstStep < 1) return ippStsStepErr;
+    if (value[0] == 0.0f || value[1] == 0.0f || value[2] == 0.0f) return ippStsDivByZeroErr;
+    const Ipp32f reciprocal[3] = {1.0f / value[0], 1.0f / value[1], 1.0f / value[2]};
+    mul_32f_rows<3>(pSrcDst, srcDstStep, roiSize, reciprocal);
+    return ippStsNoErr;
+}
+
+IP_DEFINE(ippiAbsDiffC_8u_C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize, int value) {
+    if (!pSrc || !pDst) return ippStsNullPtrErr;
+    if (bad_size(roiSize)) return ippStsSizeErr;
+    if (srcStep < roiSize.width || dstStep < roiSize.width) return ippStsStepErr;
+    const Ipp8u c = clamp_byte(value);
+    size_t n = size_t(roiSize.width);
+    int h = roiSize.height;
+    if (h > 1 && is_row_length(srcStep, n) && is_row_length(dstStep, n)) {
+        n *= size_t(h);
+        h = 1;
+    }
+    for (int y = 0; y < h; ++y) abs_diff_row(row_at(pSrc, srcStep, y), row_at(pDst, dstStep, y), n, c);
+    return ippStsNoErr;
+}
+
+} // namespace IP_NS

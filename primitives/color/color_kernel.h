@@ -1,0 +1,270 @@
+// Shared by the colour kernel sources: includes in the order kernels need (standard and
+// intrinsics headers before kernel.h), argument checks, 16-pixel block loads and stores
+// for the SIMD builds and the row driver that runs a conversion over an image.
+#ifndef IP_COLOR_KERNEL_H
+#define IP_COLOR_KERNEL_H
+
+#include <cstddef>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE3__)
+#include <pmmintrin.h>
+#endif
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+
+#include "primitives/core/kernel.h"
+#include "primitives/color/color_tables.h"
+
+namespace IP_NS {
+namespace {
+
+IP_INLINE IppStatus check_images(const void* src, const void* dst, IppiSize roi) {
+    if (!src || !dst) return ippStsNullPtrErr;
+    if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
+    return ippStsNoErr;
+}
+
+IP_INLINE const Ipp8u* row_at(const Ipp8u* p, int step, int y) { return p + std::ptrdiff_t(y) * step; }
+IP_INLINE Ipp8u* row_at(Ipp8u* p, int step, int y) { return p + std::ptrdiff_t(y) * step; }
+
+// Pixels per SIMD block: every SIMD conversion works on 16 pixels at a time.
+constexpr int kBlock = 16;
+
+#if IP_ISA >= IP_ISA_SSE2
+
+// Sixteen pixels as three planes of bytes (R, G, B or the three components of another space).
+struct Planes {
+    __m128i c0, c1, c2;
+};
+
+IP_INLINE __m128i load16(const Ipp8u* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+IP_INLINE void store16(Ipp8u* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+#if IP_ISA < IP_ISA_SSSE3
+// Moves byte i of the 48 bytes a:b:c to position 2i mod 47 (byte 47 stays); four steps move
+// byte 3p + c of interleaved pixels to 16c + p, i.e. split them into planes.
+IP_INLINE void spread_step(__m128i& a, __m128i& b, __m128i& c) {
+    __m128i t0 = _mm_unpacklo_epi8(a, _mm_unpackhi_epi64(b, b));
+    __m128i t1 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(a, a), c);
+    __m128i t2 = _mm_unpacklo_epi8(b, _mm_unpackhi_epi64(c, c));
+    a = t0;
+    b = t1;
+    c = t2;
+}
+
+// The inverse step: the even bytes of a:b:c, then the odd ones.
+IP_INLINE void gather_step(__m128i& a, __m128i& b, __m128i& c) {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    __m128i t0 = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    __m128i t1 = _mm_packus_epi16(_mm_and_si128(c, low), _mm_srli_epi16(a, 8));
+    __m128i t2 = _mm_packus_epi16(_mm_srli_epi16(b, 8), _mm_srli_epi16(c, 8));
+    a = t0;
+    b = t1;
+    c = t2;
+}
+
+// Moves byte i of the 64 bytes a:b:c:d to position 2i mod 63; four steps split four channels.
+IP_INLINE void spread4_step(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    __m128i t0 = _mm_unpacklo_epi8(a, c);
+    __m128i t1 = _mm_unpackhi_epi8(a, c);
+    __m128i t2 = _mm_unpacklo_epi8(b, d);
+    __m128i t3 = _mm_unpackhi_epi8(b, d);
+    a = t0;
+    b = t1;
+    c = t2;
+    d = t3;
+}
+#endif
+
+IP_INLINE Planes load_c3(const Ipp8u* p) {
+    __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32);
+#if IP_ISA >= IP_ISA_SSSE3
+    const __m128i r0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i r1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i r2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i g0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i g1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+    const __m128i g2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    const __m128i b0 = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i b1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+    const __m128i b2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+    Planes out;
+    out.c0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, r0), _mm_shuffle_epi8(b, r1)), _mm_shuffle_epi8(c, r2));
+    out.c1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, g0), _mm_shuffle_epi8(b, g1)), _mm_shuffle_epi8(c, g2));
+    out.c2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, b0), _mm_shuffle_epi8(b, b1)), _mm_shuffle_epi8(c, b2));
+    return out;
+#else
+    spread_step(a, b, c);
+    spread_step(a, b, c);
+    spread_step(a, b, c);
+    spread_step(a, b, c);
+    return Planes{a, b, c};
+#endif
+}
+
+IP_INLINE void store_c3(Ipp8u* p, const Planes& v) {
+#if IP_ISA >= IP_ISA_SSSE3
+    const __m128i a0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+    const __m128i a1 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
+    const __m128i a2 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i b0 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+    const __m128i b1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
+    const __m128i b2 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
+    const __m128i c0 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+    const __m128i c1 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
+    const __m128i c2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
+    store16(p, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v.c0, a0), _mm_shuffle_epi8(v.c1, a1)),
+                            _mm_shuffle_epi8(v.c2, a2)));
+    store16(p + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v.c0, b0), _mm_shuffle_epi8(v.c1, b1)),
+                                 _mm_shuffle_epi8(v.c2, b2)));
+    store16(p + 32, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v.c0, c0), _mm_shuffle_epi8(v.c1, c1)),
+                                 _mm_shuffle_epi8(v.c2, c2)));
+#else
+    __m128i a = v.c0, b = v.c1, c = v.c2;
+    gather_step(a, b, c);
+    gather_step(a, b, c);
+    gather_step(a, b, c);
+    gather_step(a, b, c);
+    store16(p, a);
+    store16(p + 16, b);
+    store16(p + 32, c);
+#endif
+}
+
+// Four-byte pixels: the fourth byte is loaded with the others but never used.
+IP_INLINE Planes load_ac4(const Ipp8u* p) {
+    __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
+#if IP_ISA >= IP_ISA_SSSE3
+    const __m128i split = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    a = _mm_shuffle_epi8(a, split);
+    b = _mm_shuffle_epi8(b, split);
+    c = _mm_shuffle_epi8(c, split);
+    d = _mm_shuffle_epi8(d, split);
+    __m128i ab0 = _mm_unpacklo_epi32(a, b), cd0 = _mm_unpacklo_epi32(c, d);
+    __m128i ab1 = _mm_unpackhi_epi32(a, b), cd1 = _mm_unpackhi_epi32(c, d);
+    return Planes{_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0), _mm_unpacklo_epi64(ab1, cd1)};
+#else
+    spread4_step(a, b, c, d);
+    spread4_step(a, b, c, d);
+    spread4_step(a, b, c, d);
+    spread4_step(a, b, c, d);
+    return Planes{a, b, c};
+#endif
+}
+
+// Writes three bytes per four-byte pixel: the destination's fourth byte is neither read nor written.
+IP_INLINE void store_ac4(Ipp8u* p, const Planes& v) {
+    __m128i rg0 = _mm_unpacklo_epi8(v.c0, v.c1), rg1 = _mm_unpackhi_epi8(v.c0, v.c1);
+    __m128i bb0 = _mm_unpacklo_epi8(v.c2, v.c2), bb1 = _mm_unpackhi_epi8(v.c2, v.c2);
+    alignas(16) Ipp8u px[64];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px), _mm_unpacklo_epi16(rg0, bb0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(px + 16), _mm_unpackhi_epi16(rg0, bb0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(px + 32), _mm_unpacklo_epi16(rg1, bb1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(px + 48), _mm_unpackhi_epi16(rg1, bb1));
+    for (int i = 0; i < 64; i += 4) __builtin_memcpy(p + i, px + i, 3);
+}
+
+template <int Ch>
+IP_INLINE Planes load_block(const Ipp8u* p) {
+    if constexpr (Ch == 3) return load_c3(p);
+    else return load_ac4(p);
+}
+
+template <int Ch>
+IP_INLINE void store_block(Ipp8u* p, const Planes& v) {
+    if constexpr (Ch == 1) store16(p, v.c0);
+    else if constexpr (Ch == 3) store_c3(p, v);
+    else store_ac4(p, v);
+}
+
+// Zero-extends bytes 0-7 (lo) or 8-15 (hi) to 16 bits.
+IP_INLINE __m128i lo16(__m128i b) {
+#if IP_ISA >= IP_ISA_SSE41
+    return _mm_cvtepu8_epi16(b);
+#else
+    return _mm_unpacklo_epi8(b, _mm_setzero_si128());
+#endif
+}
+IP_INLINE __m128i hi16(__m128i b) { return _mm_unpackhi_epi8(b, _mm_setzero_si128()); }
+
+// Bytes 4k .. 4k+3 as 32-bit integers, k = 0..3.
+IP_INLINE void widen32(__m128i b, __m128i out[4]) {
+#if IP_ISA >= IP_ISA_SSE41
+    out[0] = _mm_cvtepu8_epi32(b);
+    out[1] = _mm_cvtepu8_epi32(_mm_srli_si128(b, 4));
+    out[2] = _mm_cvtepu8_epi32(_mm_srli_si128(b, 8));
+    out[3] = _mm_cvtepu8_epi32(_mm_srli_si128(b, 12));
+#else
+    const __m128i z = _mm_setzero_si128();
+    __m128i w0 = _mm_unpacklo_epi8(b, z), w1 = _mm_unpackhi_epi8(b, z);
+    out[0] = _mm_unpacklo_epi16(w0, z);
+    out[1] = _mm_unpackhi_epi16(w0, z);
+    out[2] = _mm_unpacklo_epi16(w1, z);
+    out[3] = _mm_unpackhi_epi16(w1, z);
+#endif
+}
+
+IP_INLINE void to_float(__m128i b, __m128 out[4]) {
+    __m128i w[4];
+    widen32(b, w);
+    for (int k = 0; k < 4; ++k) out[k] = _mm_cvtepi32_ps(w[k]);
+}
+
+// The low byte of each of sixteen 32-bit integers, as a byte store of an int would keep it.
+IP_INLINE __m128i low_bytes(const __m128i v[4]) {
+    const __m128i m = _mm_set1_epi32(0xFF);
+    __m128i a = _mm_packs_epi32(_mm_and_si128(v[0], m), _mm_and_si128(v[1], m));
+    __m128i b = _mm_packs_epi32(_mm_and_si128(v[2], m), _mm_and_si128(v[3], m));
+    return _mm_packus_epi16(a, b);
+}
+
+// Sixteen 32-bit integers already in 0 .. 255.
+IP_INLINE __m128i pack_bytes(const __m128i v[4]) {
+    return _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+}
+
+// mask ? a : b, lane by lane (mask lanes all ones or all zeros).
+IP_INLINE __m128 select(__m128 mask, __m128 a, __m128 b) {
+#if IP_ISA >= IP_ISA_SSE41
+    return _mm_blendv_ps(b, a, mask);
+#else
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+#endif
+}
+IP_INLINE __m128i select(__m128i mask, __m128i a, __m128i b) {
+#if IP_ISA >= IP_ISA_SSE41
+    return _mm_blendv_epi8(b, a, mask);
+#else
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+#endif
+}
+
+#endif // IP_ISA >= IP_ISA_SSE2
+
+// Runs a conversion over an image. Op::pixel converts one pixel (the generic path and the end of
+// every row in the SIMD builds); Op::block converts 16 pixels given as byte planes.
+template <int SrcCh, int DstCh, class Op>
+IP_INLINE void convert_image(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, const Op& op) {
+    for (int y = 0; y < roi.height; ++y) {
+        const Ipp8u* s = row_at(src, srcStep, y);
+        Ipp8u* d = row_at(dst, dstStep, y);
+        int x = 0;
+#if IP_ISA >= IP_ISA_SSE2
+        for (; x + kBlock <= roi.width; x += kBlock)
+            store_block<DstCh>(d + x * DstCh, op.block(load_block<SrcCh>(s + x * SrcCh)));
+#endif
+        for (; x < roi.width; ++x) op.pixel(s + x * SrcCh, d + x * DstCh);
+    }
+}
+
+} // namespace
+} // namespace IP_NS
+
+#endif

@@ -1,0 +1,173 @@
+// RGB <-> HLS in single precision, hue scaled to 0 .. 255; stored in the order H, L, S.
+#include "primitives/color/color_kernel.h"
+
+namespace IP_NS {
+namespace {
+
+IP_INLINE int max3(int a, int b, int c) {
+    int m = a > b ? a : b;
+    return m > c ? m : c;
+}
+IP_INLINE int min3(int a, int b, int c) {
+    int m = a < b ? a : b;
+    return m < c ? m : c;
+}
+
+struct RgbToHls {
+    IP_INLINE void pixel(const Ipp8u* s, Ipp8u* d) const {
+        int R = s[0], G = s[1], B = s[2];
+        int mx = max3(R, G, B), mn = min3(R, G, B);
+        float sum = float(mn + mx);
+        float l = 0.5f * sum;
+        float h = 0.0f, sat = 0.0f;
+        if (mx != mn) {
+            float diff = float(mx - mn);
+            sat = l <= 127.5f ? diff / sum : diff / (510.0f - sum);
+            if (R == mx)
+                h = float((G - B) * 60) / diff;
+            else if (G != mx)
+                h = float((R - G) * 60) / diff + 240.0f;
+            else
+                h = float((B - R) * 60) / diff + 120.0f;
+            if (h < 0.0f) h = 360.0f + h;
+        }
+        d[0] = Ipp8u(int(h * 255.0f / 360.0f + 0.5f));
+        d[1] = Ipp8u(int(l + 0.5f));
+        d[2] = Ipp8u(int(sat * 255.0f + 0.5f));
+    }
+#if IP_ISA >= IP_ISA_SSE2
+    IP_INLINE Planes block(const Planes& p) const {
+        __m128i mx8 = _mm_max_epu8(_mm_max_epu8(p.c0, p.c1), p.c2);
+        __m128i mn8 = _mm_min_epu8(_mm_min_epu8(p.c0, p.c1), p.c2);
+        __m128i R[4], G[4], B[4], MX[4], MN[4], Hs[4], Ls[4], Ss[4];
+        widen32(p.c0, R);
+        widen32(p.c1, G);
+        widen32(p.c2, B);
+        widen32(mx8, MX);
+        widen32(mn8, MN);
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
+        const __m128 c60 = _mm_set1_ps(60.0f);
+        for (int q = 0; q < 4; ++q) {
+            __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(MN[q], MX[q]));
+            __m128 l = _mm_mul_ps(half, sum);
+            __m128i diff = _mm_sub_epi32(MX[q], MN[q]);
+            // Grey pixels get h = s = 0; their lanes divide by 1.
+            __m128i grey = _mm_cmpeq_epi32(diff, _mm_setzero_si128());
+            __m128 g = _mm_castsi128_ps(grey);
+            __m128 fd = select(g, one, _mm_cvtepi32_ps(diff));
+            __m128 den = select(_mm_cmple_ps(l, _mm_set1_ps(127.5f)), sum, _mm_sub_ps(_mm_set1_ps(510.0f), sum));
+            __m128 sat = _mm_div_ps(fd, select(g, one, den));
+            // One division for the three hue cases: the offset 0 of the first case adds nothing.
+            __m128i rmax = _mm_cmpeq_epi32(R[q], MX[q]), gmax = _mm_cmpeq_epi32(G[q], MX[q]);
+            __m128i num = select(rmax, _mm_sub_epi32(G[q], B[q]),
+                                 select(gmax, _mm_sub_epi32(B[q], R[q]), _mm_sub_epi32(R[q], G[q])));
+            __m128 off = select(_mm_castsi128_ps(rmax), _mm_setzero_ps(),
+                                select(_mm_castsi128_ps(gmax), _mm_set1_ps(120.0f), _mm_set1_ps(240.0f)));
+            __m128 h = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(num), c60), fd), off);
+            h = select(_mm_cmplt_ps(h, _mm_setzero_ps()), _mm_add_ps(_mm_set1_ps(360.0f), h), h);
+            h = _mm_andnot_ps(g, h);
+            sat = _mm_andnot_ps(g, sat);
+            Hs[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_div_ps(_mm_mul_ps(h, c255), _mm_set1_ps(360.0f)), half));
+            Ls[q] = _mm_cvttps_epi32(_mm_add_ps(l, half));
+            Ss[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sat, c255), half));
+        }
+        return Planes{low_bytes(Hs), low_bytes(Ls), low_bytes(Ss)};
+    }
+#endif
+};
+
+// The channel value for a hue angle a in degrees.
+IP_INLINE float hls_value(float m1, float m2, float a) {
+    if (a < 60.0f) return (m2 - m1) * a / 60.0f + m1;
+    if (a < 180.0f) return m2;
+    if (a < 240.0f) return (m2 - m1) * (240.0f - a) / 60.0f + m1;
+    return m1;
+}
+
+struct HlsToRgb {
+    IP_INLINE void pixel(const Ipp8u* s, Ipp8u* d) const {
+        int H = s[0], L = s[1], S = s[2];
+        float h = float(H * 360) / 255.0f, l = float(L) / 255.0f, sat = float(S) / 255.0f;
+        float r, g, b;
+        if (S == 0) {
+            r = g = b = l;
+        } else {
+            float m2 = l <= 0.5f ? (1.0f + sat) * l : (l + sat) - l * sat;
+            float m1 = 2.0f * l - m2;
+            float ar = h + 120.0f;
+            if (ar > 360.0f) ar -= 360.0f;
+            float ab = h - 120.0f;
+            if (ab < 0.0f) ab += 360.0f;
+            r = hls_value(m1, m2, ar);
+            g = hls_value(m1, m2, h);
+            b = hls_value(m1, m2, ab);
+        }
+        d[0] = Ipp8u(int(r * 255.0f + 0.5f));
+        d[1] = Ipp8u(int(g * 255.0f + 0.5f));
+        d[2] = Ipp8u(int(b * 255.0f + 0.5f));
+    }
+#if IP_ISA >= IP_ISA_SSE2
+    // The ramps share one division: a on the rising side, 240 - a on the falling one.
+    IP_INLINE __m128 value(__m128 m1, __m128 m2, __m128 a) const {
+        __m128 rising = _mm_cmplt_ps(a, _mm_set1_ps(60.0f));
+        __m128 t = select(rising, a, _mm_sub_ps(_mm_set1_ps(240.0f), a));
+        __m128 ramp = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_sub_ps(m2, m1), t), _mm_set1_ps(60.0f)), m1);
+        __m128 flat = select(_mm_cmplt_ps(a, _mm_set1_ps(180.0f)), m2,
+                             select(_mm_cmplt_ps(a, _mm_set1_ps(240.0f)), ramp, m1));
+        return select(rising, ramp, flat);
+    }
+    IP_INLINE Planes block(const Planes& p) const {
+        __m128 H[4], L[4], S[4];
+        __m128i R[4], G[4], B[4];
+        to_float(p.c0, H);
+        to_float(p.c1, L);
+        to_float(p.c2, S);
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
+        const __m128 c120 = _mm_set1_ps(120.0f), c360 = _mm_set1_ps(360.0f);
+        for (int q = 0; q < 4; ++q) {
+            __m128 h = _mm_div_ps(_mm_mul_ps(H[q], c360), c255);
+            __m128 l = _mm_div_ps(L[q], c255), sat = _mm_div_ps(S[q], c255);
+            __m128 m2 = select(_mm_cmple_ps(l, half), _mm_mul_ps(_mm_add_ps(one, sat), l),
+                               _mm_sub_ps(_mm_add_ps(l, sat), _mm_mul_ps(l, sat)));
+            __m128 m1 = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), m2);
+            __m128 ar = _mm_add_ps(h, c120);
+            ar = select(_mm_cmpgt_ps(ar, c360), _mm_sub_ps(ar, c360), ar);
+            __m128 ab = _mm_sub_ps(h, c120);
+            ab = select(_mm_cmplt_ps(ab, _mm_setzero_ps()), _mm_add_ps(ab, c360), ab);
+            __m128 grey = _mm_cmpeq_ps(S[q], _mm_setzero_ps());
+            __m128 r = select(grey, l, value(m1, m2, ar));
+            __m128 g = select(grey, l, value(m1, m2, h));
+            __m128 b = select(grey, l, value(m1, m2, ab));
+            R[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(r, c255), half));
+            G[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(g, c255), half));
+            B[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(b, c255), half));
+        }
+        return Planes{low_bytes(R), low_bytes(G), low_bytes(B)};
+    }
+#endif
+};
+
+template <int Ch, class Op>
+IP_INLINE IppStatus run(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi) {
+    IppStatus st = check_images(pSrc, pDst, roi);
+    if (st != ippStsNoErr) return st;
+    convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, Op());
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IP_DEFINE(ippiRGBToHLS_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
+    return run<3, RgbToHls>(pSrc, srcStep, pDst, dstStep, roiSize);
+}
+IP_DEFINE(ippiRGBToHLS_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
+    return run<4, RgbToHls>(pSrc, srcStep, pDst, dstStep, roiSize);
+}
+IP_DEFINE(ippiHLSToRGB_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
+    return run<3, HlsToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+}
+IP_DEFINE(ippiHLSToRGB_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
+    return run<4, HlsToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+}
+
+} // namespace IP_NS

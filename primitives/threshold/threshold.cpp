@@ -1,0 +1,284 @@
+// Single-bound (GTVal, LTVal) and double-bound (LTValGTVal) thresholds on 8-bit samples.
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+
+#include "primitives/core/kernel.h"
+
+namespace IP_NS {
+namespace {
+
+constexpr int kCmpLess = 0;
+constexpr int kCmpGreater = 4;
+
+// Per-channel bounds. Channel 3 (alpha of AC4) gets lt = 0 and gt = 255, which keep every sample.
+struct Bounds {
+    Ipp8u lt[4], vlt[4], gt[4], vgt[4];
+};
+
+IP_INLINE void init_keep(Bounds& b) {
+    for (int c = 0; c < 4; ++c) {
+        b.lt[c] = 0;
+        b.vlt[c] = 0;
+        b.gt[c] = 255;
+        b.vgt[c] = 0;
+    }
+}
+
+// The upper bound wins: s > gt gives vgt before s < lt is looked at.
+template <bool kLow, bool kHigh>
+IP_INLINE Ipp8u map_sample(Ipp8u s, const Bounds& b, int c) {
+    if (kHigh && s > b.gt[c]) return b.vgt[c];
+    if (kLow && s < b.lt[c]) return b.vlt[c];
+    return s;
+}
+
+// Bytes [from, to) of a row; `from` and `to` fall on pixel boundaries.
+template <int kCh, bool kLow, bool kHigh>
+IP_INLINE void map_bytes_scalar(const Ipp8u* s, Ipp8u* d, int from, int to, const Bounds& b) {
+    for (int j = from; j < to; j += kCh)
+        for (int c = 0; c < (kCh == 1 ? 1 : 3); ++c) d[j + c] = map_sample<kLow, kHigh>(s[j + c], b, c);
+}
+
+#if IP_ISA >= IP_ISA_SSE2
+// Bounds laid out along 16 bytes of a row; the comparison bounds are biased by 0x80 so that
+// the signed byte comparison of SSE2 orders them as unsigned values.
+struct Pattern {
+    __m128i lt, vlt, gt, vgt;
+};
+
+IP_INLINE __m128i select_bytes(__m128i mask, __m128i ifSet, __m128i ifClear) {
+#if IP_ISA >= IP_ISA_SSE41
+    return _mm_blendv_epi8(ifClear, ifSet, mask);
+#else
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+#endif
+}
+
+IP_INLINE Pattern make_pattern(const Bounds& b, int kCh, int firstByte) {
+    alignas(16) Ipp8u lt[16], vlt[16], gt[16], vgt[16];
+    for (int j = 0; j < 16; ++j) {
+        int c = (firstByte + j) % kCh;
+        lt[j] = Ipp8u(b.lt[c] ^ 0x80);
+        vlt[j] = b.vlt[c];
+        gt[j] = Ipp8u(b.gt[c] ^ 0x80);
+        vgt[j] = b.vgt[c];
+    }
+    Pattern p;
+    p.lt = _mm_load_si128(reinterpret_cast<const __m128i*>(lt));
+    p.vlt = _mm_load_si128(reinterpret_cast<const __m128i*>(vlt));
+    p.gt = _mm_load_si128(reinterpret_cast<const __m128i*>(gt));
+    p.vgt = _mm_load_si128(reinterpret_cast<const __m128i*>(vgt));
+    return p;
+}
+
+template <bool kLow, bool kHigh>
+IP_INLINE __m128i map_vector(__m128i s, const Pattern& p) {
+    const __m128i sb = _mm_xor_si128(s, _mm_set1_epi8(char(0x80)));
+    __m128i r = s;
+    if (kLow) r = select_bytes(_mm_cmpgt_epi8(p.lt, sb), p.vlt, r);
+    if (kHigh) r = select_bytes(_mm_cmpgt_epi8(sb, p.gt), p.vgt, r);
+    return r;
+}
+
+IP_INLINE __m128i load16(const Ipp8u* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+IP_INLINE void store16(Ipp8u* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// Rows top to bottom. The vector paths finish each row with the scalar rule rather than an
+// overlapping vector: in place, a second pass over mapped samples would map them again.
+template <int kCh, bool kLow, bool kHigh>
+IP_INLINE void map_rows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, const Bounds& b) {
+    const int n = roi.width * kCh;
+#if IP_ISA >= IP_ISA_SSE2
+    if (kCh == 3) {
+        const Pattern p0 = make_pattern(b, 3, 0), p1 = make_pattern(b, 3, 16), p2 = make_pattern(b, 3, 32);
+        for (int y = 0; y < roi.height; ++y) {
+            const Ipp8u* s = src + intptr_t(y) * srcStep;
+            Ipp8u* d = dst + intptr_t(y) * dstStep;
+            int j = 0;
+            for (; j + 48 <= n; j += 48) {
+                __m128i r0 = map_vector<kLow, kHigh>(load16(s + j), p0);
+                __m128i r1 = map_vector<kLow, kHigh>(load16(s + j + 16), p1);
+                __m128i r2 = map_vector<kLow, kHigh>(load16(s + j + 32), p2);
+                store16(d + j, r0);
+                store16(d + j + 16, r1);
+                store16(d + j + 32, r2);
+            }
+            map_bytes_scalar<kCh, kLow, kHigh>(s, d, j, n, b);
+        }
+        return;
+    }
+    const Pattern p = make_pattern(b, kCh, 0);
+    // Alpha bytes of AC4 take the destination's own bytes back.
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (int y = 0; y < roi.height; ++y) {
+        const Ipp8u* s = src + intptr_t(y) * srcStep;
+        Ipp8u* d = dst + intptr_t(y) * dstStep;
+        int j = 0;
+        for (; j + 32 <= n; j += 32) {
+            __m128i r0 = map_vector<kLow, kHigh>(load16(s + j), p);
+            __m128i r1 = map_vector<kLow, kHigh>(load16(s + j + 16), p);
+            if (kCh == 4) {
+                r0 = select_bytes(alpha, load16(d + j), r0);
+                r1 = select_bytes(alpha, load16(d + j + 16), r1);
+            }
+            store16(d + j, r0);
+            store16(d + j + 16, r1);
+        }
+        for (; j + 16 <= n; j += 16) {
+            __m128i r = map_vector<kLow, kHigh>(load16(s + j), p);
+            if (kCh == 4) r = select_bytes(alpha, load16(d + j), r);
+            store16(d + j, r);
+        }
+        map_bytes_scalar<kCh, kLow, kHigh>(s, d, j, n, b);
+    }
+#else
+    for (int y = 0; y < roi.height; ++y)
+        map_bytes_scalar<kCh, kLow, kHigh>(src + intptr_t(y) * srcStep, dst + intptr_t(y) * dstStep, 0, n, b);
+#endif
+}
+
+template <bool kLow, bool kHigh>
+IP_INLINE void map_image(int channels, const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
+                         const Bounds& b) {
+    if (channels == 1) map_rows<1, kLow, kHigh>(src, srcStep, dst, dstStep, roi, b);
+    else if (channels == 3) map_rows<3, kLow, kHigh>(src, srcStep, dst, dstStep, roi, b);
+    else map_rows<4, kLow, kHigh>(src, srcStep, dst, dstStep, roi, b);
+}
+
+// Shared by every GTVal and LTVal member. `threshold` and `value` hold one entry per
+// processed channel; for the one-channel members they point at the caller's scalars.
+IP_INLINE IppStatus single_bound(int cmp, int channels, const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep,
+                                 IppiSize roi, const Ipp8u* threshold, const Ipp8u* value) {
+    if (cmp != kCmpLess && cmp != kCmpGreater) return ippStsNotSupportedModeErr;
+    if (!src || !dst) return ippStsNullPtrErr;
+    if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
+    if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
+    if (!threshold || !value) return ippStsNullPtrErr;
+    Bounds b;
+    init_keep(b);
+    const int processed = channels == 1 ? 1 : 3;
+    for (int c = 0; c < processed; ++c) {
+        if (cmp == kCmpGreater) {
+            b.gt[c] = threshold[c];
+            b.vgt[c] = value[c];
+        } else {
+            b.lt[c] = threshold[c];
+            b.vlt[c] = value[c];
+        }
+    }
+    if (cmp == kCmpGreater) map_image<false, true>(channels, src, srcStep, dst, dstStep, roi, b);
+    else map_image<true, false>(channels, src, srcStep, dst, dstStep, roi, b);
+    return ippStsNoErr;
+}
+
+IP_INLINE IppStatus double_bound(int channels, const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep,
+                                 IppiSize roi, const Ipp8u* thresholdLT, const Ipp8u* valueLT,
+                                 const Ipp8u* thresholdGT, const Ipp8u* valueGT) {
+    if (!src || !dst) return ippStsNullPtrErr;
+    if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
+    if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
+    if (!thresholdLT || !valueLT || !thresholdGT || !valueGT) return ippStsNullPtrErr;
+    const int processed = channels == 1 ? 1 : 3;
+    for (int c = 0; c < processed; ++c)
+        if (thresholdGT[c] < thresholdLT[c]) return ippStsThresholdErr;
+    Bounds b;
+    init_keep(b);
+    for (int c = 0; c < processed; ++c) {
+        b.lt[c] = thresholdLT[c];
+        b.vlt[c] = valueLT[c];
+        b.gt[c] = thresholdGT[c];
+        b.vgt[c] = valueGT[c];
+    }
+    map_image<true, true>(channels, src, srcStep, dst, dstStep, roi, b);
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IP_DEFINE(ippiThreshold_GTVal_8u_C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                      Ipp8u threshold, Ipp8u value) {
+    return single_bound(kCmpGreater, 1, pSrc, srcStep, pDst, dstStep, roiSize, &threshold, &value);
+}
+IP_DEFINE(ippiThreshold_GTVal_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                      const Ipp8u threshold[3], const Ipp8u value[3]) {
+    return single_bound(kCmpGreater, 3, pSrc, srcStep, pDst, dstStep, roiSize, threshold, value);
+}
+IP_DEFINE(ippiThreshold_GTVal_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                       const Ipp8u threshold[3], const Ipp8u value[3]) {
+    return single_bound(kCmpGreater, 4, pSrc, srcStep, pDst, dstStep, roiSize, threshold, value);
+}
+IP_DEFINE(ippiThreshold_LTVal_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                      const Ipp8u threshold[3], const Ipp8u value[3]) {
+    return single_bound(kCmpLess, 3, pSrc, srcStep, pDst, dstStep, roiSize, threshold, value);
+}
+IP_DEFINE(ippiThreshold_LTVal_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                       const Ipp8u threshold[3], const Ipp8u value[3]) {
+    return single_bound(kCmpLess, 4, pSrc, srcStep, pDst, dstStep, roiSize, threshold, value);
+}
+
+IP_DEFINE(ippiThreshold_GTVal_8u_C1IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, Ipp8u threshold,
+                                       Ipp8u value) {
+    return IP_VARIANT(ippiThreshold_GTVal_8u_C1R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, threshold,
+                                                  value);
+}
+IP_DEFINE(ippiThreshold_GTVal_8u_C3IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, const Ipp8u threshold[3],
+                                       const Ipp8u value[3]) {
+    return IP_VARIANT(ippiThreshold_GTVal_8u_C3R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, threshold,
+                                                  value);
+}
+IP_DEFINE(ippiThreshold_GTVal_8u_AC4IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                        const Ipp8u threshold[3], const Ipp8u value[3]) {
+    return IP_VARIANT(ippiThreshold_GTVal_8u_AC4R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, threshold,
+                                                   value);
+}
+IP_DEFINE(ippiThreshold_LTVal_8u_C3IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, const Ipp8u threshold[3],
+                                       const Ipp8u value[3]) {
+    return IP_VARIANT(ippiThreshold_LTVal_8u_C3R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, threshold,
+                                                  value);
+}
+IP_DEFINE(ippiThreshold_LTVal_8u_AC4IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                        const Ipp8u threshold[3], const Ipp8u value[3]) {
+    return IP_VARIANT(ippiThreshold_LTVal_8u_AC4R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, threshold,
+                                                   value);
+}
+
+IP_DEFINE(ippiThreshold_LTValGTVal_8u_C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
+                                           IppiSize roiSize, Ipp8u thresholdLT, Ipp8u valueLT, Ipp8u thresholdGT,
+                                           Ipp8u valueGT) {
+    return double_bound(1, pSrc, srcStep, pDst, dstStep, roiSize, &thresholdLT, &valueLT, &thresholdGT, &valueGT);
+}
+IP_DEFINE(ippiThreshold_LTValGTVal_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
+                                           IppiSize roiSize, const Ipp8u thresholdLT[3], const Ipp8u valueLT[3],
+                                           const Ipp8u thresholdGT[3], const Ipp8u valueGT[3]) {
+    return double_bound(3, pSrc, srcStep, pDst, dstStep, roiSize, thresholdLT, valueLT, thresholdGT, valueGT);
+}
+IP_DEFINE(ippiThreshold_LTValGTVal_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
+                                            IppiSize roiSize, const Ipp8u thresholdLT[3], const Ipp8u valueLT[3],
+                                            const Ipp8u thresholdGT[3], const Ipp8u valueGT[3]) {
+    return double_bound(4, pSrc, srcStep, pDst, dstStep, roiSize, thresholdLT, valueLT, thresholdGT, valueGT);
+}
+IP_DEFINE(ippiThreshold_LTValGTVal_8u_C1IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, Ipp8u thresholdLT,
+                                            Ipp8u valueLT, Ipp8u thresholdGT, Ipp8u valueGT) {
+    return IP_VARIANT(ippiThreshold_LTValGTVal_8u_C1R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize,
+                                                       thresholdLT, valueLT, thresholdGT, valueGT);
+}
+IP_DEFINE(ippiThreshold_LTValGTVal_8u_C3IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                            const Ipp8u thresholdLT[3], const Ipp8u valueLT[3],
+                                            const Ipp8u thresholdGT[3], const Ipp8u valueGT[3]) {
+    return IP_VARIANT(ippiThreshold_LTValGTVal_8u_C3R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize,
+                                                       thresholdLT, valueLT, thresholdGT, valueGT);
+}
+IP_DEFINE(ippiThreshold_LTValGTVal_8u_AC4IR)(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                             const Ipp8u thresholdLT[3], const Ipp8u valueLT[3],
+                                             const Ipp8u thresholdGT[3], const Ipp8u valueGT[3]) {
+    return IP_VARIANT(ippiThreshold_LTValGTVal_8u_AC4R)(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize,
+                                                        thresholdLT, valueLT, thresholdGT, valueGT);
+}
+
+} // namespace IP_NS

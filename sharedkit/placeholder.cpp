@@ -1,1 +1,0 @@
-void ip_sharedkit_placeholder() {}

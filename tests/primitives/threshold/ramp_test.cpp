@@ -1,0 +1,135 @@
+// Ramps along x, y and x*y in the three layouts, in every build.
+#include "primitives/threshold/family_util.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using iptest::GuardedImage;
+using thrtest::kPad;
+
+Ipp8u referenceRamp(long long u, float offset, float slope) {
+    const float f = float(u) * slope + offset;
+    if (f >= 254.5f) return 255;
+    if (f < 0.0f) return 0;
+    if (std::isnan(f)) return 0; // not defined by the rules; every build must agree on it
+    return Ipp8u(int(f + 0.5f));
+}
+
+IppStatus ramp(int channels, Ipp8u* d, int step, IppiSize roi, float offset, float slope, int axis) {
+    // Cast in the call: codes outside the enumeration must reach the primitive unchanged.
+    if (channels == 1) return ippiImageRamp_8u_C1R(d, step, roi, offset, slope, static_cast<IppiAxis>(axis));
+    if (channels == 3) return ippiImageRamp_8u_C3R(d, step, roi, offset, slope, static_cast<IppiAxis>(axis));
+    return ippiImageRamp_8u_AC4R(d, step, roi, offset, slope, static_cast<IppiAxis>(axis));
+}
+
+struct Line {
+    float offset, slope;
+};
+
+class ThresholdRamp : public iptest::BuildTest {};
+
+TEST_P(ThresholdRamp, EveryAxisAndLayoutMatchesReference) {
+    iptest::ScopedBuild sb(build());
+    const float inf = std::numeric_limits<float>::infinity();
+    const Line lines[] = {
+        {0.0f, 1.0f},      {0.5f, 0.75f},        {-20.0f, 3.3f},   {300.0f, -2.5f}, {254.49998f, 0.0f},
+        {0.49999997f, 0.0f}, {1e9f, 1.0f},       {-1e-3f, 0.01f},  {10.0f, 1e-4f},  {2.0f, 0.1234567f},
+        {std::nanf(""), 1.0f}, {0.0f, inf},      {-inf, 0.0f},
+    };
+    std::mt19937 rng(13);
+    const int height = 4;
+    for (const Line& ln : lines)
+        for (int axis : {0, 1, 2})
+            for (int channels : {1, 3, 4})
+                for (int w : thrtest::widths()) {
+                    const int bytes = w * channels;
+                    GuardedImage img(bytes, height, kPad);
+                    img.randomize(rng);
+                    std::vector<uint8_t> expected = thrtest::rowsOf(img);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const long long u = axis == 0 ? x : (axis == 1 ? y : (long long)x * y);
+                            for (int c = 0; c < (channels == 1 ? 1 : 3); ++c)
+                                expected[size_t(y) * bytes + x * channels + c] = referenceRamp(u, ln.offset, ln.slope);
+                        }
+                    ASSERT_EQ(ramp(channels, img.data(), img.step(), {w, height}, ln.offset, ln.slope, axis),
+                              ippStsNoErr);
+                    EXPECT_TRUE(iptest::sameBytes(expected.data(), bytes, img.data(), img.step(), bytes, height))
+                        << "axis " << axis << ", " << channels << " channels, width " << w << ", offset "
+                        << ln.offset << ", slope " << ln.slope;
+                    EXPECT_TRUE(img.intact()) << "axis " << axis << ", " << channels << " channels, width " << w;
+                }
+}
+
+// Long rows with slow ramps: runs of equal values that end anywhere in the row.
+TEST_P(ThresholdRamp, LongRunsMatchReference) {
+    iptest::ScopedBuild sb(build());
+    const Line lines[] = {{0.0f, 0.01f}, {3.7f, 0.0013f}, {250.0f, -0.003f}, {-5.0f, 0.0007f}, {100.0f, 0.0f}};
+    const int w = 1000, height = 5;
+    for (const Line& ln : lines)
+        for (int axis : {0, 2})
+            for (int channels : {1, 3, 4}) {
+                const int bytes = w * channels;
+                GuardedImage img(bytes, height, kPad);
+                std::vector<uint8_t> expected = thrtest::rowsOf(img);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < w; ++x)
+                        for (int c = 0; c < (channels == 1 ? 1 : 3); ++c)
+                            expected[size_t(y) * bytes + x * channels + c] =
+                                referenceRamp(axis == 0 ? x : (long long)x * y, ln.offset, ln.slope);
+                ASSERT_EQ(ramp(channels, img.data(), img.step(), {w, height}, ln.offset, ln.slope, axis), ippStsNoErr);
+                EXPECT_TRUE(iptest::sameBytes(expected.data(), bytes, img.data(), img.step(), bytes, height))
+                    << "axis " << axis << ", " << channels << " channels, offset " << ln.offset << ", slope "
+                    << ln.slope;
+                EXPECT_TRUE(img.intact());
+            }
+}
+
+TEST_P(ThresholdRamp, KnownValues) {
+    iptest::ScopedBuild sb(build());
+    // From 254.5 on the ramp saturates.
+    GuardedImage row(300, 2);
+    ASSERT_EQ(ippiImageRamp_8u_C1R(row.data(), row.step(), {300, 2}, 0.0f, 1.0f, ippAxsHorizontal), ippStsNoErr);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 300; ++x) EXPECT_EQ(row.row(y)[x], x < 255 ? x : 255) << "x " << x;
+    // Rounding adds 0.5 in single precision: 0.49999997 + 0.5 rounds up to 1.
+    Ipp8u px[4] = {};
+    ASSERT_EQ(ippiImageRamp_8u_C1R(px, 4, {4, 1}, 0.49999997f, 0.0f, ippAxsVertical), ippStsNoErr);
+    EXPECT_EQ(px[3], 1);
+    // x * y: the product is the ramp's position.
+    Ipp8u grid[3 * 3];
+    ASSERT_EQ(ippiImageRamp_8u_C1R(grid, 3, {3, 3}, 1.0f, 10.0f, ippAxsBoth), ippStsNoErr);
+    const Ipp8u expectGrid[9] = {1, 1, 1, 1, 11, 21, 1, 21, 41};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(grid[i], expectGrid[i]) << "pixel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threshold, ThresholdRamp, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+
+TEST(ThresholdRampChecks, OrderAndUnknownAxis) {
+    struct Case {
+        const char* what;
+        bool nullDst;
+        int step, width, height, axis;
+        IppStatus expected;
+    } cases[] = {
+        {"null destination before step", true, 0, 0, 2, 0, ippStsNullPtrErr},
+        {"step before size", false, 0, 0, 2, 0, ippStsStepErr},
+        {"width", false, 16, 0, 2, 1, ippStsSizeErr},
+        {"height", false, 16, 4, -2, 2, ippStsSizeErr},
+        {"axis 5 writes nothing", false, 16, 4, 2, 5, ippStsNoErr},
+        {"negative axis writes nothing", false, 16, 4, 2, -1, ippStsNoErr},
+    };
+    for (const Case& c : cases)
+        for (int channels : {1, 3, 4}) {
+            GuardedImage img(16 * 4, 2);
+            thrtest::Snapshot before(img);
+            EXPECT_EQ(ramp(channels, c.nullDst ? nullptr : img.data(), c.step, {c.width, c.height}, 3.0f, 1.0f, c.axis),
+                      c.expected)
+                << c.what << ", " << channels << " channels";
+            EXPECT_TRUE(before.unchanged()) << c.what << ", " << channels << " channels";
+        }
+}
+
+} // namespace
