@@ -24,5 +24,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ImageProcessorConfig.cmake
               cmake/FindFreeImage.cmake cmake/FindOpenCVImgproc.cmake
         DESTINATION ${IP_CMAKE_DIR})
 
+# Relocatable: the prefix is found from the .pc file's own folder.
+file(RELATIVE_PATH IP_PC_TO_PREFIX "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
 configure_file(cmake/ImageProcessor.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ImageProcessor.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ImageProcessor.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

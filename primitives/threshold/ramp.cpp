@@ -118,6 +118,13 @@ IP_INLINE Runs plan_runs(float offset, float slope, int mul) {
     return r;
 }
 
+// Whether a block whose end values are `first` and `last` may open a long run: one branch
+// that stays predictable while a ramp climbs through short runs.
+IP_INLINE bool worth_probing(const Runs& runs, int x, int first, int last) {
+    const bool saturated = (first == 0) | (first == 255);
+    return runs.monotone & (first == last) & (x >= runs.noProbeBefore) & (runs.longRuns | saturated);
+}
+
 // Pixel x - 1 holds v, as does the block before it. Probes the scalar rule further and
 // further ahead and fills every confirmed stretch; returns the first pixel left to compute.
 // Saturated values (0, 255) may last to the row's end whatever the slope; other values only
@@ -126,7 +133,6 @@ IP_INLINE Runs plan_runs(float offset, float slope, int mul) {
 template <int kCh>
 IP_INLINE int fill_run(Ipp8u* d, int x, int width, int mul, float offset, float slope, Ipp8u v, Runs& runs) {
     constexpr int kProbe = 128;
-    if (!runs.monotone || x < runs.noProbeBefore || !(runs.longRuns || v == 0 || v == 255)) return x;
     int same = x - 1, differs = width; // ramp(same) == v; differs is past the run or the row
     for (int stride = kProbe; stride <= width - 1 - same; stride *= 2) {
         const int probe = same + stride;
@@ -170,7 +176,7 @@ IP_INLINE void ramp_row(Ipp8u* d, int width, int mul, float offset, float slope)
             store_block<kCh>(d + intptr_t(x) * kCh, packed);
             x += 16;
             const int first = _mm_cvtsi128_si32(packed) & 0xFF, last = _mm_extract_epi16(packed, 7) >> 8;
-            if (first == last) x = fill_run<kCh>(d, x, width, mul, offset, slope, Ipp8u(first), runs);
+            if (worth_probing(runs, x, first, last)) x = fill_run<kCh>(d, x, width, mul, offset, slope, Ipp8u(first), runs);
         }
     }
 #endif
@@ -179,7 +185,7 @@ IP_INLINE void ramp_row(Ipp8u* d, int width, int mul, float offset, float slope)
         for (int k = 0; k < 16; ++k) vals[k] = ramp_at(Ipp64s(x + k) * mul, offset, slope);
         for (int k = 0; k < 16; ++k) store_pixel(d + intptr_t(x + k) * kCh, kCh, vals[k]);
         x += 16;
-        if (vals[0] == vals[15]) x = fill_run<kCh>(d, x, width, mul, offset, slope, vals[0], runs);
+        if (worth_probing(runs, x, vals[0], vals[15])) x = fill_run<kCh>(d, x, width, mul, offset, slope, vals[0], runs);
     }
     for (; x < width; ++x) store_pixel(d + intptr_t(x) * kCh, kCh, ramp_at(Ipp64s(x) * mul, offset, slope));
 }
