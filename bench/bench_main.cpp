@@ -29,7 +29,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            std::string name = run.benchmark_name();
+            std::string name = run.run_name.function_name; // without the min_time suffix
             size_t slash = name.rfind('/');
             if (slash == std::string::npos) continue;
             std::string row = name.substr(0, slash), kind = name.substr(slash + 1);

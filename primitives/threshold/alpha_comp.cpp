@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
 #include "primitives/core/kernel.h"
 
@@ -55,13 +58,12 @@ IP_INLINE __m128i mul255_v(__m128i x, __m128i y) {
 
 IP_INLINE __m128i broadcast_alpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
 
-// Two pixels in 16-bit lanes.
+// Two pixels in 16-bit lanes; aa and ab hold each pixel's alphas in all four lanes.
 template <int kOp, bool kPremul>
-IP_INLINE __m128i compose_v(__m128i a, __m128i b) {
+IP_INLINE __m128i compose_v(__m128i a, __m128i b, __m128i aa, __m128i ab) {
     const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
     const __m128i alpha255 = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
     const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i aa = broadcast_alpha(a), ab = broadcast_alpha(b);
     __m128i pa = a, pb = b;
     if (!kPremul) {
         // The alpha lane is multiplied by 255, which keeps it: mul255(x, 255) == x.
@@ -96,10 +98,20 @@ IP_INLINE void compose_rows(const Ipp8u* src1, int src1Step, const Ipp8u* src2, 
         for (; x + 4 <= roi.width; x += 4) {
             const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * x));
             const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * x));
-            const __m128i lo =
-                compose_v<kOp, kPremul>(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
-            const __m128i hi =
-                compose_v<kOp, kPremul>(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+            const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+            const __m128i blo = _mm_unpacklo_epi8(vb, zero), bhi = _mm_unpackhi_epi8(vb, zero);
+#if IP_ISA >= IP_ISA_SSSE3
+            // Alphas spread straight from the packed bytes (index -1 gives the zero high bytes).
+            const __m128i spreadLo = _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+            const __m128i spreadHi = _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+            const __m128i aalo = _mm_shuffle_epi8(va, spreadLo), aahi = _mm_shuffle_epi8(va, spreadHi);
+            const __m128i ablo = _mm_shuffle_epi8(vb, spreadLo), abhi = _mm_shuffle_epi8(vb, spreadHi);
+#else
+            const __m128i aalo = broadcast_alpha(alo), aahi = broadcast_alpha(ahi);
+            const __m128i ablo = broadcast_alpha(blo), abhi = broadcast_alpha(bhi);
+#endif
+            const __m128i lo = compose_v<kOp, kPremul>(alo, blo, aalo, ablo);
+            const __m128i hi = compose_v<kOp, kPremul>(ahi, bhi, aahi, abhi);
             // Packing saturates to 255.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), _mm_packus_epi16(lo, hi));
         }

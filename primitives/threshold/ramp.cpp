@@ -118,11 +118,13 @@ IP_INLINE Runs plan_runs(float offset, float slope, int mul) {
     return r;
 }
 
-// Whether a block whose end values are `first` and `last` may open a long run: one branch
-// that stays predictable while a ramp climbs through short runs.
+// Whether a block whose end values are `first` and `last` may open a long run. The test is
+// folded into one key so that it stays a predictable branch while a ramp climbs through
+// short runs: for a fast ramp only two saturated ends (0x0000 or 0xFFFF) give key 0.
 IP_INLINE bool worth_probing(const Runs& runs, int x, int first, int last) {
-    const bool saturated = (first == 0) | (first == 255);
-    return runs.monotone & (first == last) & (x >= runs.noProbeBefore) & (runs.longRuns | saturated);
+    const unsigned ends = unsigned(first) | (unsigned(last) << 8);
+    const unsigned key = runs.longRuns ? unsigned(first ^ last) : (ends + 1) & 0xFFFEu;
+    return key == 0 && x >= runs.noProbeBefore && runs.monotone;
 }
 
 // Pixel x - 1 holds v, as does the block before it. Probes the scalar rule further and
@@ -208,7 +210,13 @@ IP_INLINE IppStatus ramp(Ipp8u* pDst, int dstStep, IppiSize roi, float offset, f
         for (int y = 0; y < roi.height; ++y)
             fill_pixels<kCh>(pDst + intptr_t(y) * dstStep, ramp_at(y, offset, slope), roi.width);
     } else if (code == ippAxsBoth) {
-        for (int y = 0; y < roi.height; ++y) ramp_row<kCh>(pDst + intptr_t(y) * dstStep, roi.width, y, offset, slope);
+        // A zero slope makes u * slope a zero for every finite u: one value everywhere.
+        const bool flat = slope == 0.0f;
+        for (int y = 0; y < roi.height; ++y) {
+            Ipp8u* d = pDst + intptr_t(y) * dstStep;
+            if (flat) fill_pixels<kCh>(d, ramp_at(0, offset, slope), roi.width);
+            else ramp_row<kCh>(d, roi.width, y, offset, slope);
+        }
     }
     return ippStsNoErr;
 }

@@ -87,6 +87,28 @@ TEST_P(ThresholdRamp, LongRunsMatchReference) {
             }
 }
 
+// Random slow ramps along one long row: run ends fall at every kind of position.
+TEST_P(ThresholdRamp, RunEndsAnywhere) {
+    iptest::ScopedBuild sb(build());
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> off(-40.0f, 290.0f), exponent(-4.5f, -1.0f);
+    const int w = 4096;
+    std::vector<Ipp8u> row(w);
+    // Also zeros up to x = end, then a steep climb: ends at block edges, at probe
+    // positions (15 + 128 * (2^k - 1)) and at the midpoints between them.
+    const int ends[] = {15, 16, 142, 143, 144, 399, 655, 911, 1423, 1424, 1935, 2000, 3983, 4095};
+    for (int i = 0; i < 40 + int(sizeof ends / sizeof ends[0]); ++i) {
+        float offset = off(rng), slope = (rng() & 1 ? 1.0f : -1.0f) * std::pow(10.0f, exponent(rng));
+        if (i >= 40) {
+            offset = -float(ends[i - 40]);
+            slope = 1.0f;
+        }
+        ASSERT_EQ(ippiImageRamp_8u_C1R(row.data(), w, {w, 1}, offset, slope, ippAxsHorizontal), ippStsNoErr);
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(row[x], referenceRamp(x, offset, slope)) << "x " << x << ", offset " << offset << ", slope " << slope;
+    }
+}
+
 TEST_P(ThresholdRamp, KnownValues) {
     iptest::ScopedBuild sb(build());
     // From 254.5 on the ramp saturates.
