@@ -211,6 +211,27 @@ IP_INLINE void widen32(__m128i b, __m128i out[4]) {
 #endif
 }
 
+// Bytes 4Q .. 4Q+3 as 32-bit integers.
+// Brings 32-bit element Q to element 0 (a non-destructive shuffle; nothing for Q = 0).
+template <int Q>
+IP_INLINE __m128i element_to_low(__m128i v) {
+    if constexpr (Q == 0) return v;
+    else return _mm_shuffle_epi32(v, Q);
+}
+
+template <int Q>
+IP_INLINE __m128i group32(__m128i b) {
+#if IP_ISA >= IP_ISA_SSE41
+    return _mm_cvtepu8_epi32(element_to_low<Q>(b));
+#else
+    const __m128i z = _mm_setzero_si128();
+    __m128i w = Q < 2 ? _mm_unpacklo_epi8(b, z) : _mm_unpackhi_epi8(b, z);
+    return Q % 2 == 0 ? _mm_unpacklo_epi16(w, z) : _mm_unpackhi_epi16(w, z);
+#endif
+}
+template <int Q>
+IP_INLINE __m128 group_float(__m128i b) { return _mm_cvtepi32_ps(group32<Q>(b)); }
+
 IP_INLINE void to_float(__m128i b, __m128 out[4]) {
     __m128i w[4];
     widen32(b, w);

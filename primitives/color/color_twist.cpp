@@ -32,29 +32,62 @@ struct Twist {
         d[2] = out[2];
     }
 #if IP_ISA >= IP_ISA_SSE2
-    // Rounds under the round-to-nearest mode that the SIMD entry points establish.
-    IP_INLINE Planes block(const Planes& p) const {
-        __m128 c[3][4];
-        to_float(p.c0, c[0]);
-        to_float(p.c1, c[1]);
-        to_float(p.c2, c[2]);
-        __m128i out[3][4];
-        for (int k = 0; k < 3; ++k) {
-            const float* row = t + 4 * k;
-            __m128 t0 = _mm_set1_ps(row[0]), t1 = _mm_set1_ps(row[1]), t2 = _mm_set1_ps(row[2]);
-            __m128 t3 = _mm_set1_ps(row[3]);
-            for (int q = 0; q < 4; ++q) {
-                __m128 x = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(t0, c[0][q]), t3), _mm_mul_ps(t1, c[1][q])),
-                                      _mm_mul_ps(t2, c[2][q]));
-                // max(x, 0) takes 0 for NaN.
-                x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-                out[k][q] = _mm_cvtps_epi32(x);
-            }
-        }
-        return Planes{pack_bytes(out[0]), pack_bytes(out[1]), pack_bytes(out[2])};
+    // Rounds under the round-to-nearest mode that the SIMD entry points establish. When every
+    // result is known to fit an int (Bounded), the conversion saturates through the packs;
+    // otherwise the values are first limited to 0 .. 255 (max(x, 0) takes 0 for NaN).
+    __m128 tv[12]; // the coefficients broadcast, set by broadcast()
+
+    IP_INLINE void broadcast() {
+        for (int m = 0; m < 12; ++m) tv[m] = _mm_set1_ps(t[m]);
+    }
+    template <bool Bounded, int K>
+    IP_INLINE __m128i output(__m128 c0, __m128 c1, __m128 c2) const {
+        const __m128* row = tv + 4 * K;
+        __m128 x = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(row[0], c0), row[3]), _mm_mul_ps(row[1], c1)),
+                              _mm_mul_ps(row[2], c2));
+        if (!Bounded) x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        return _mm_cvtps_epi32(x);
+    }
+    template <bool Bounded, int Q>
+    IP_INLINE void group(const Planes& p, __m128i& o0, __m128i& o1, __m128i& o2) const {
+        __m128 c0 = group_float<Q>(p.c0), c1 = group_float<Q>(p.c1), c2 = group_float<Q>(p.c2);
+        o0 = output<Bounded, 0>(c0, c1, c2);
+        o1 = output<Bounded, 1>(c0, c1, c2);
+        o2 = output<Bounded, 2>(c0, c1, c2);
+    }
+    template <bool Bounded>
+    IP_INLINE Planes block_as(const Planes& p) const {
+        __m128i o[3][4];
+        group<Bounded, 0>(p, o[0][0], o[1][0], o[2][0]);
+        group<Bounded, 1>(p, o[0][1], o[1][1], o[2][1]);
+        group<Bounded, 2>(p, o[0][2], o[1][2], o[2][2]);
+        group<Bounded, 3>(p, o[0][3], o[1][3], o[2][3]);
+        return Planes{pack_bytes(o[0]), pack_bytes(o[1]), pack_bytes(o[2])};
     }
 #endif
 };
+
+template <bool Bounded>
+struct TwistAs : Twist {
+#if IP_ISA >= IP_ISA_SSE2
+    IP_INLINE Planes block(const Planes& p) const { return this->template block_as<Bounded>(p); }
+#endif
+};
+
+// True when every |out_k| stays far below 2^31 for samples 0 .. 255 (finite coefficients; the
+// bound leaves room for the rounding of the single-precision sums).
+IP_INLINE bool results_fit_int(const float* t) {
+    for (int k = 0; k < 3; ++k) {
+        double bound = 0.0;
+        for (int m = 0; m < 4; ++m) {
+            double a = t[4 * k + m] < 0.0f ? -double(t[4 * k + m]) : double(t[4 * k + m]);
+            if (!(a < 1e6)) return false; // also NaN
+            bound += m == 3 ? a : 255.0 * a;
+        }
+        if (!(bound < 1e9)) return false;
+    }
+    return true;
+}
 
 template <int Ch>
 IP_INLINE IppStatus twist(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi,
@@ -62,12 +95,14 @@ IP_INLINE IppStatus twist(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstSt
     if (!pSrc || !pDst || !tw) return ippStsNullPtrErr;
     if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
     if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
-    Twist op;
+    TwistAs<false> op;
     for (int k = 0; k < 3; ++k)
         for (int m = 0; m < 4; ++m) op.t[4 * k + m] = tw[k][m];
 #if IP_ISA >= IP_ISA_SSE2
+    op.broadcast();
     const Ipp32u saved = ip_mxcsr_round_nearest();
-    convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
+    if (results_fit_int(op.t)) convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, TwistAs<true>{op});
+    else convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
     ip_mxcsr_write(saved);
 #else
     convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);

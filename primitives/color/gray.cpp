@@ -25,6 +25,25 @@ struct RgbToGray {
                                    _mm_madd_epi16(_mm_unpackhi_epi16(b, one), kb1));
         return _mm_packs_epi32(_mm_srli_epi32(s0, 12), _mm_srli_epi32(s1, 12));
     }
+#if IP_ISA >= IP_ISA_SSSE3
+    // Four pixels straight from their 12 bytes: (R, G) and (B, 1) as 16-bit pairs.
+    IP_INLINE __m128i quad(__m128i px) const {
+        const __m128i rg = _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+        const __m128i b1 = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+        const __m128i krg = _mm_set_epi16(kWg, kWr, kWg, kWr, kWg, kWr, kWg, kWr);
+        const __m128i kb1 = _mm_set_epi16(2048, kWb, 2048, kWb, 2048, kWb, 2048, kWb);
+        __m128i b = _mm_or_si128(_mm_shuffle_epi8(px, b1), _mm_set1_epi32(0x00010000));
+        __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(px, rg), krg), _mm_madd_epi16(b, kb1));
+        return _mm_srli_epi32(sum, 12);
+    }
+    // Sixteen three-byte pixels to sixteen grey bytes.
+    IP_INLINE void c3_block(const Ipp8u* s, Ipp8u* d) const {
+        __m128i a = load16(s), b = load16(s + 16), c = load16(s + 32);
+        __m128i g0 = quad(a), g1 = quad(_mm_alignr_epi8(b, a, 12));
+        __m128i g2 = quad(_mm_alignr_epi8(c, b, 8)), g3 = quad(_mm_srli_si128(c, 4));
+        store16(d, _mm_packus_epi16(_mm_packs_epi32(g0, g1), _mm_packs_epi32(g2, g3)));
+    }
+#endif
     IP_INLINE Planes block(const Planes& p) const {
         __m128i g0 = half(lo16(p.c0), lo16(p.c1), lo16(p.c2));
         __m128i g1 = half(hi16(p.c0), hi16(p.c1), hi16(p.c2));
@@ -38,7 +57,20 @@ template <int SrcCh>
 IP_INLINE IppStatus run(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi) {
     IppStatus st = check_images(pSrc, pDst, roi);
     if (st != ippStsNoErr) return st;
-    convert_image<SrcCh, 1>(pSrc, srcStep, pDst, dstStep, roi, RgbToGray());
+    const RgbToGray op;
+#if IP_ISA >= IP_ISA_SSSE3
+    if (SrcCh == 3) {
+        for (int y = 0; y < roi.height; ++y) {
+            const Ipp8u* s = row_at(pSrc, srcStep, y);
+            Ipp8u* d = row_at(pDst, dstStep, y);
+            int x = 0;
+            for (; x + kBlock <= roi.width; x += kBlock) op.c3_block(s + 3 * x, d + x);
+            for (; x < roi.width; ++x) op.pixel(s + 3 * x, d + x);
+        }
+        return ippStsNoErr;
+    }
+#endif
+    convert_image<SrcCh, 1>(pSrc, srcStep, pDst, dstStep, roi, op);
     return ippStsNoErr;
 }
 

@@ -36,42 +36,38 @@ struct RgbToHls {
         d[2] = Ipp8u(int(sat * 255.0f + 0.5f));
     }
 #if IP_ISA >= IP_ISA_SSE2
+    // Four pixels. Grey pixels need no case of their own: their difference is 0, so s = 0 / den
+    // and, R being a maximum, h = (0 x 60) / 1 + 0; the divisors are kept at least 1.
+    // One division serves the three hue cases: the offset 0 of the first case adds nothing.
+    template <int Q>
+    IP_INLINE void group(const Planes& p, __m128i mx8, __m128i mn8, __m128i& H, __m128i& L, __m128i& S) const {
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
+        __m128i R = group32<Q>(p.c0), G = group32<Q>(p.c1), B = group32<Q>(p.c2);
+        __m128i MX = group32<Q>(mx8), MN = group32<Q>(mn8);
+        __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(MN, MX));
+        __m128 l = _mm_mul_ps(half, sum);
+        __m128 fd = _mm_cvtepi32_ps(_mm_sub_epi32(MX, MN));
+        __m128 den = select(_mm_cmple_ps(l, _mm_set1_ps(127.5f)), sum, _mm_sub_ps(_mm_set1_ps(510.0f), sum));
+        __m128 sat = _mm_div_ps(fd, _mm_max_ps(den, one));
+        __m128i rmax = _mm_cmpeq_epi32(R, MX), gmax = _mm_andnot_si128(rmax, _mm_cmpeq_epi32(G, MX));
+        __m128i num = select(rmax, _mm_sub_epi32(G, B), select(gmax, _mm_sub_epi32(B, R), _mm_sub_epi32(R, G)));
+        __m128 off = _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(gmax), _mm_set1_ps(120.0f)),
+                               _mm_andnot_ps(_mm_castsi128_ps(_mm_or_si128(rmax, gmax)), _mm_set1_ps(240.0f)));
+        __m128 h = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(num), _mm_set1_ps(60.0f)), _mm_max_ps(fd, one)), off);
+        h = _mm_add_ps(h, _mm_and_ps(_mm_cmplt_ps(h, _mm_setzero_ps()), _mm_set1_ps(360.0f)));
+        H = _mm_cvttps_epi32(_mm_add_ps(_mm_div_ps(_mm_mul_ps(h, c255), _mm_set1_ps(360.0f)), half));
+        L = _mm_cvttps_epi32(_mm_add_ps(l, half));
+        S = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sat, c255), half));
+    }
     IP_INLINE Planes block(const Planes& p) const {
         __m128i mx8 = _mm_max_epu8(_mm_max_epu8(p.c0, p.c1), p.c2);
         __m128i mn8 = _mm_min_epu8(_mm_min_epu8(p.c0, p.c1), p.c2);
-        __m128i R[4], G[4], B[4], MX[4], MN[4], Hs[4], Ls[4], Ss[4];
-        widen32(p.c0, R);
-        widen32(p.c1, G);
-        widen32(p.c2, B);
-        widen32(mx8, MX);
-        widen32(mn8, MN);
-        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
-        const __m128 c60 = _mm_set1_ps(60.0f);
-        for (int q = 0; q < 4; ++q) {
-            __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(MN[q], MX[q]));
-            __m128 l = _mm_mul_ps(half, sum);
-            __m128i diff = _mm_sub_epi32(MX[q], MN[q]);
-            // Grey pixels get h = s = 0; their lanes divide by 1.
-            __m128i grey = _mm_cmpeq_epi32(diff, _mm_setzero_si128());
-            __m128 g = _mm_castsi128_ps(grey);
-            __m128 fd = select(g, one, _mm_cvtepi32_ps(diff));
-            __m128 den = select(_mm_cmple_ps(l, _mm_set1_ps(127.5f)), sum, _mm_sub_ps(_mm_set1_ps(510.0f), sum));
-            __m128 sat = _mm_div_ps(fd, select(g, one, den));
-            // One division for the three hue cases: the offset 0 of the first case adds nothing.
-            __m128i rmax = _mm_cmpeq_epi32(R[q], MX[q]), gmax = _mm_cmpeq_epi32(G[q], MX[q]);
-            __m128i num = select(rmax, _mm_sub_epi32(G[q], B[q]),
-                                 select(gmax, _mm_sub_epi32(B[q], R[q]), _mm_sub_epi32(R[q], G[q])));
-            __m128 off = select(_mm_castsi128_ps(rmax), _mm_setzero_ps(),
-                                select(_mm_castsi128_ps(gmax), _mm_set1_ps(120.0f), _mm_set1_ps(240.0f)));
-            __m128 h = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(num), c60), fd), off);
-            h = select(_mm_cmplt_ps(h, _mm_setzero_ps()), _mm_add_ps(_mm_set1_ps(360.0f), h), h);
-            h = _mm_andnot_ps(g, h);
-            sat = _mm_andnot_ps(g, sat);
-            Hs[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_div_ps(_mm_mul_ps(h, c255), _mm_set1_ps(360.0f)), half));
-            Ls[q] = _mm_cvttps_epi32(_mm_add_ps(l, half));
-            Ss[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sat, c255), half));
-        }
-        return Planes{low_bytes(Hs), low_bytes(Ls), low_bytes(Ss)};
+        __m128i H[4], L[4], S[4];
+        group<0>(p, mx8, mn8, H[0], L[0], S[0]);
+        group<1>(p, mx8, mn8, H[1], L[1], S[1]);
+        group<2>(p, mx8, mn8, H[2], L[2], S[2]);
+        group<3>(p, mx8, mn8, H[3], L[3], S[3]);
+        return Planes{low_bytes(H), low_bytes(L), low_bytes(S)};
     }
 #endif
 };

@@ -39,38 +39,62 @@ struct RgbToHsv {
         d[2] = Ipp8u(mx);
     }
 #if IP_ISA >= IP_ISA_SSE2
-    IP_INLINE Planes block(const Planes& p) const {
-        __m128i mx8 = _mm_max_epu8(_mm_max_epu8(p.c0, p.c1), p.c2);
-        __m128i mn8 = _mm_min_epu8(_mm_min_epu8(p.c0, p.c1), p.c2);
-        __m128i R[4], G[4], B[4], MX[4], D[4], Hs[4], Ss[4];
-        widen32(p.c0, R);
-        widen32(p.c1, G);
-        widen32(p.c2, B);
-        widen32(mx8, MX);
-        widen32(_mm_sub_epi8(mx8, mn8), D);
+    // The three hue cases as one expression, with dR, dG, dB the distances of R, G, B below mx:
+    //   B max: (4 + -cr) + -((dB - dG) k)   [dB = 0, so this is (4 - cr) + (mx - G) k]
+    //   G max: (2 +  cr) + -((dB - dG) k)   [dG = 0: (2 + cr) - (mx - B) k]
+    //   R max: (0 +   0) +  ((dB - dG) k)   [(G - B) k]
+    // Negation is exact and adding +0 changes nothing, so each case rounds as its formula.
+    struct Parts {
+        __m128i d8, mx8, dr8, bmax8, other8; // other8: G max but not B max
+        __m128i n16[2];                       // dB - dG, 16-bit
+    };
+    template <int Q>
+    IP_INLINE void group(const Parts& w, __m128i& H, __m128i& S) const {
         const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
-        for (int q = 0; q < 4; ++q) {
-            // Grey pixels (difference 0, which includes black) get H = S = 0; their lanes divide by 1.
-            __m128i grey = _mm_cmpeq_epi32(D[q], _mm_setzero_si128());
-            __m128 g = _mm_castsi128_ps(grey);
-            __m128 fd = _mm_cvtepi32_ps(D[q]);
-            __m128 fmx = select(g, one, _mm_cvtepi32_ps(MX[q]));
-            __m128 k = _mm_div_ps(one, select(g, one, fd));
-            __m128 s = _mm_add_ps(_mm_mul_ps(_mm_div_ps(fd, fmx), c255), half);
-            __m128 cr = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(MX[q], R[q])), k);
-            __m128 hb = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(4.0f), cr),
-                                   _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(MX[q], G[q])), k));
-            __m128 hg = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(2.0f), cr),
-                                   _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(MX[q], B[q])), k));
-            __m128 hr = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(G[q], B[q])), k);
-            __m128 h = select(_mm_castsi128_ps(_mm_cmpeq_epi32(B[q], MX[q])), hb,
-                              select(_mm_castsi128_ps(_mm_cmpeq_epi32(G[q], MX[q])), hg, hr));
-            __m128 hh = _mm_div_ps(_mm_mul_ps(h, c255), _mm_set1_ps(6.0f));
-            hh = select(_mm_cmplt_ps(hh, _mm_setzero_ps()), _mm_add_ps(c255, hh), hh);
-            Hs[q] = _mm_andnot_si128(grey, _mm_cvttps_epi32(_mm_add_ps(hh, half)));
-            Ss[q] = _mm_andnot_si128(grey, _mm_cvttps_epi32(s));
-        }
-        return Planes{low_bytes(Hs), low_bytes(Ss), mx8};
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        __m128i D = group32<Q>(w.d8);
+        __m128 fd = _mm_cvtepi32_ps(D);
+        // Grey lanes (difference 0, black included) divide by 1 and are masked at the end.
+        __m128 k = _mm_div_ps(one, _mm_max_ps(fd, one));
+        __m128 sat = _mm_div_ps(fd, _mm_max_ps(group_float<Q>(w.mx8), one));
+        S = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sat, c255), half));
+#if IP_ISA >= IP_ISA_SSE41
+        __m128 bm = _mm_castsi128_ps(_mm_cvtepi8_epi32(element_to_low<Q>(w.bmax8)));
+        __m128 gm = _mm_castsi128_ps(_mm_cvtepi8_epi32(element_to_low<Q>(w.other8)));
+        __m128i n = _mm_cvtepi16_epi32(Q % 2 == 0 ? w.n16[Q / 2] : _mm_unpackhi_epi64(w.n16[Q / 2], w.n16[Q / 2]));
+#else
+        __m128 bm = _mm_castsi128_ps(group32<Q>(w.bmax8)), gm = _mm_castsi128_ps(group32<Q>(w.other8));
+        bm = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_castps_si128(bm), _mm_setzero_si128()));
+        gm = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_castps_si128(gm), _mm_setzero_si128()));
+        __m128i n16 = w.n16[Q / 2];
+        __m128i n = _mm_srai_epi32(Q % 2 == 0 ? _mm_unpacklo_epi16(n16, n16) : _mm_unpackhi_epi16(n16, n16), 16);
+#endif
+        __m128 bg = _mm_or_ps(bm, gm);
+        __m128 cr = _mm_mul_ps(group_float<Q>(w.dr8), k);
+        __m128 base = _mm_or_ps(_mm_and_ps(bm, _mm_set1_ps(4.0f)), _mm_and_ps(gm, _mm_set1_ps(2.0f)));
+        __m128 c = _mm_xor_ps(_mm_and_ps(bg, cr), _mm_and_ps(bm, sign));
+        __m128 y = _mm_xor_ps(_mm_mul_ps(_mm_cvtepi32_ps(n), k), _mm_and_ps(bg, sign));
+        __m128 h = _mm_add_ps(_mm_add_ps(base, c), y);
+        __m128 hh = _mm_div_ps(_mm_mul_ps(h, c255), _mm_set1_ps(6.0f));
+        hh = _mm_add_ps(hh, _mm_and_ps(_mm_cmplt_ps(hh, _mm_setzero_ps()), c255));
+        H = _mm_andnot_si128(_mm_cmpeq_epi32(D, _mm_setzero_si128()), _mm_cvttps_epi32(_mm_add_ps(hh, half)));
+    }
+    IP_INLINE Planes block(const Planes& p) const {
+        Parts w;
+        w.mx8 = _mm_max_epu8(_mm_max_epu8(p.c0, p.c1), p.c2);
+        w.d8 = _mm_sub_epi8(w.mx8, _mm_min_epu8(_mm_min_epu8(p.c0, p.c1), p.c2));
+        w.dr8 = _mm_sub_epi8(w.mx8, p.c0);
+        __m128i dg8 = _mm_sub_epi8(w.mx8, p.c1), db8 = _mm_sub_epi8(w.mx8, p.c2);
+        w.bmax8 = _mm_cmpeq_epi8(db8, _mm_setzero_si128());
+        w.other8 = _mm_andnot_si128(w.bmax8, _mm_cmpeq_epi8(dg8, _mm_setzero_si128()));
+        w.n16[0] = _mm_sub_epi16(lo16(db8), lo16(dg8));
+        w.n16[1] = _mm_sub_epi16(hi16(db8), hi16(dg8));
+        __m128i H[4], S[4];
+        group<0>(w, H[0], S[0]);
+        group<1>(w, H[1], S[1]);
+        group<2>(w, H[2], S[2]);
+        group<3>(w, H[3], S[3]);
+        return Planes{low_bytes(H), low_bytes(S), w.mx8};
     }
 #endif
 };
@@ -102,39 +126,39 @@ struct HsvToRgb {
         d[2] = Ipp8u(int(0.5f + b));
     }
 #if IP_ISA >= IP_ISA_SSE2
-    IP_INLINE Planes block(const Planes& p) const {
-        __m128i H[4], S[4], V[4], R[4], G[4], B[4];
-        widen32(p.c0, H);
-        widen32(p.c1, S);
-        widen32(p.c2, V);
-        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-        for (int q = 0; q < 4; ++q) {
-            __m128 v = _mm_cvtepi32_ps(V[q]);
-            __m128 sat = _mm_div_ps(_mm_cvtepi32_ps(S[q]), _mm_set1_ps(255.0f));
-            __m128 h = _mm_div_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(H[q]), _mm_set1_ps(360.0f)),
-                                             _mm_set1_ps(255.0f)),
-                                  _mm_set1_ps(60.0f));
-            h = _mm_and_ps(h, _mm_castsi128_ps(_mm_cmplt_epi32(H[q], _mm_set1_epi32(255))));
-            __m128i i = _mm_cvttps_epi32(h);
-            __m128 f = _mm_sub_ps(h, _mm_cvtepi32_ps(i));
-            __m128 pp = _mm_mul_ps(_mm_sub_ps(one, sat), v);
-            __m128 qq = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(sat, f)), v);
-            __m128 tt = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(sat, _mm_sub_ps(one, f))), v);
-            __m128 i0 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_setzero_si128()));
-            __m128 i1 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(1)));
-            __m128 i2 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(2)));
-            __m128 i3 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(3)));
-            __m128 i4 = _mm_castsi128_ps(_mm_cmpeq_epi32(i, _mm_set1_epi32(4)));
-            // Sectors: 0 (v, t, p), 1 (q, v, p), 2 (p, v, t), 3 (p, q, v), 4 (t, p, v), 5 (v, p, q).
-            __m128 r = select(i1, qq, select(_mm_or_ps(i2, i3), pp, select(i4, tt, v)));
-            __m128 g = select(i0, tt, select(_mm_or_ps(i1, i2), v, select(i3, qq, pp)));
-            __m128 b = select(_mm_or_ps(i0, i1), pp, select(i2, tt, select(_mm_or_ps(i3, i4), v, qq)));
-            __m128 grey = _mm_castsi128_ps(_mm_cmpeq_epi32(S[q], _mm_setzero_si128()));
-            R[q] = _mm_cvttps_epi32(_mm_add_ps(half, select(grey, v, r)));
-            G[q] = _mm_cvttps_epi32(_mm_add_ps(half, select(grey, v, g)));
-            B[q] = _mm_cvttps_epi32(_mm_add_ps(half, select(grey, v, b)));
-        }
-        return Planes{low_bytes(R), low_bytes(G), low_bytes(B)};
+    // Four pixels: the rounded candidates v, p, q, t and the sector. With S = 0, p, q and t all
+    // equal v exactly, so grey needs no case of its own.
+    template <int Q>
+    IP_INLINE void group(const Planes& s, __m128i& P, __m128i& Qv, __m128i& T, __m128i& I) const {
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
+        __m128i H = group32<Q>(s.c0);
+        __m128 v = group_float<Q>(s.c2);
+        __m128 sat = _mm_div_ps(group_float<Q>(s.c1), c255);
+        __m128 h = _mm_div_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(H), _mm_set1_ps(360.0f)), c255),
+                              _mm_set1_ps(60.0f));
+        h = _mm_and_ps(h, _mm_castsi128_ps(_mm_cmplt_epi32(H, _mm_set1_epi32(255)))); // H = 255 is hue 0
+        I = _mm_cvttps_epi32(h); // h >= 0: truncation is the floor
+        __m128 f = _mm_sub_ps(h, _mm_cvtepi32_ps(I));
+        P = _mm_cvttps_epi32(_mm_add_ps(half, _mm_mul_ps(_mm_sub_ps(one, sat), v)));
+        Qv = _mm_cvttps_epi32(_mm_add_ps(half, _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(sat, f)), v)));
+        T = _mm_cvttps_epi32(_mm_add_ps(half, _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(sat, _mm_sub_ps(one, f))), v)));
+    }
+    IP_INLINE Planes block(const Planes& s) const {
+        __m128i P[4], Qv[4], T[4], I[4];
+        group<0>(s, P[0], Qv[0], T[0], I[0]);
+        group<1>(s, P[1], Qv[1], T[1], I[1]);
+        group<2>(s, P[2], Qv[2], T[2], I[2]);
+        group<3>(s, P[3], Qv[3], T[3], I[3]);
+        // The sector picks among the rounded candidates, sixteen pixels at a time:
+        // 0 (v, t, p), 1 (q, v, p), 2 (p, v, t), 3 (p, q, v), 4 (t, p, v), 5 (v, p, q).
+        __m128i v = s.c2, p = pack_bytes(P), q = pack_bytes(Qv), t = pack_bytes(T), i = pack_bytes(I);
+        __m128i i0 = _mm_cmpeq_epi8(i, _mm_setzero_si128()), i1 = _mm_cmpeq_epi8(i, _mm_set1_epi8(1));
+        __m128i i2 = _mm_cmpeq_epi8(i, _mm_set1_epi8(2)), i3 = _mm_cmpeq_epi8(i, _mm_set1_epi8(3));
+        __m128i i4 = _mm_cmpeq_epi8(i, _mm_set1_epi8(4));
+        __m128i r = select(i1, q, select(_mm_or_si128(i2, i3), p, select(i4, t, v)));
+        __m128i g = select(i0, t, select(_mm_or_si128(i1, i2), v, select(i3, q, p)));
+        __m128i b = select(_mm_or_si128(i0, i1), p, select(i2, t, select(_mm_or_si128(i3, i4), v, q)));
+        return Planes{r, g, b};
     }
 #endif
 };

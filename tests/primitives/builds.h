@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct Build {
 };
 
 const std::vector<Build>& allBuilds();
+inline void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
 bool processorRuns(const Build& b);
 
 // Forces a build for the lifetime of the object, then restores the processor's own choice.

@@ -42,6 +42,8 @@ const Matrix kMatrices[] = {
     {"mixing", {{0.299f, 0.587f, 0.114f, 0.0f}, {-0.14713f, -0.28886f, 0.436f, 128.0f}, {0.615f, -0.51499f, -0.10001f, 128.0f}}},
     {"out of range", {{2.5f, -1.25f, 0.3f, -40.7f}, {-3.0f, 0.0f, 1.7f, 300.2f}, {1e-3f, 7.0f, -0.01f, 0.49999997f}}},
     {"infinite", {{kInf, 0, 0, 0}, {0, -kInf, 0, 0}, {0, 0, 0, kInf}}},
+    // Results far outside the int range.
+    {"huge", {{3e9f, 0, 0, -1e10f}, {-2e9f, 1.0f, 0, 0}, {0, 0, 1e7f, 0.5f}}},
 };
 
 class ColorTwist : public colortest::BuildCaseTest<Layout> {};
@@ -66,6 +68,25 @@ TEST_P(ColorTwist, MatchesReference) {
             ASSERT_EQ(callTwist(l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
             EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), kGuard, dst.step(), l.ch));
         }
+}
+
+// A fixed-seed sample of about 50 000 pixels through a general matrix.
+TEST_P(ColorTwist, Sample) {
+    const Layout& l = param();
+    const Matrix& m = kMatrices[2];
+    const int width = 250, height = 200;
+    iptest::GuardedImage src(width * l.ch, height), dst(width * l.ch, height);
+    std::mt19937 rng(77);
+    src.randomize(rng);
+    dst.randomize(rng);
+    if (l.inPlace) dst = src;
+    std::vector<uint8_t> expected = dst.raw();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            colorref::colorTwist(m.t, src.row(y) + x * l.ch, expected.data() + kGuard + size_t(y) * dst.step() + x * l.ch);
+    iptest::ScopedBuild sb(build());
+    ASSERT_EQ(callTwist(l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
+    EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), kGuard, dst.step(), l.ch));
 }
 
 // Unit gains with an offset of 0.5 put every sample on a tie: 2 -> 2, 3 -> 4. The result may not
