@@ -98,15 +98,10 @@ template <bool kSub, bool kAc4>
 IP_INLINE void add_sub_rows(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, size_t n,
                             int h, int sf) {
     if (sf > (kSub ? kSubZeroFillAbove : kAddZeroFillAbove)) {
+        // The zero fill is the one-channel set over the row's bytes, or the internal AC4 set.
         static const Ipp8u zeros[3] = {0, 0, 0};
-        if (h > 1 && is_row_length(dStep, n)) {
-            n *= size_t(h);
-            h = 1;
-        }
-        for (int y = 0; y < h; ++y) {
-            if (kAc4) fill_row_ac4(row_at(d, dStep, y), n, zeros);
-            else fill_row(row_at(d, dStep, y), n, 0);
-        }
+        if (kAc4) IP_VARIANT(ippiSet_8u_AC4R)(zeros, d, dStep, {int(n / 4), h});
+        else IP_VARIANT(ippiSet_8u_C1R)(0, d, dStep, {int(n), h});
     } else if (sf == 0) {
         binary_rows<kAc4>(a, aStep, b, bStep, d, dStep, n, h, SaturateOp<kSub>{});
     } else if (sf > 0) {
@@ -147,7 +142,7 @@ IP_INLINE IppStatus add_sub_ac4(const Ipp8u* a, int aStep, const Ipp8u* b, int b
 IP_INLINE void add_32f_row(const Ipp32f* a, Ipp32f* d, size_t n) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 4) {
-        for_each_vector_f(d, n, [&](size_t i) { return _mm_add_ps(load4f(d + i), load4f(a + i)); });
+        for_each_vector_f(d, n, [&](size_t i) IP_LAMBDA_INLINE { return _mm_add_ps(load4f(d + i), load4f(a + i)); });
         return;
     }
 #endif

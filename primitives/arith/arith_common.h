@@ -3,10 +3,11 @@
 #ifndef IP_ARITH_COMMON_H
 #define IP_ARITH_COMMON_H
 
+// Lambdas handed to the row drivers are inlined like the helpers.
+#define IP_LAMBDA_INLINE __attribute__((always_inline))
+
 namespace IP_NS {
 namespace {
-
-constexpr int kAlphaByte = 3;
 
 template <class T>
 IP_INLINE const T* row_at(const T* p, int step, int y) {
@@ -34,6 +35,8 @@ IP_INLINE Ipp8u round_half_offset_to_byte(Ipp32f t) {
     return Ipp8u(r > 255 ? 255 : r);
 }
 
+enum RoundHow { kRoundCvt, kRoundInstr, kRoundExact };
+
 #if IP_ISA >= IP_ISA_SSE2
 IP_INLINE __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 IP_INLINE void store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -58,6 +61,35 @@ IP_INLINE bool stream_worthwhile(size_t bytes) {
     int cache = 0;
     if (ippGetMaxCacheSizeB(&cache) != ippStsNoErr || cache <= 0) return false;
     return bytes >= size_t(cache);
+}
+
+// How the SIMD builds round an offset value t (round_half_offset_to_byte): for t < 2^23, t - 0.5
+// is exact and truncation with the odd-tie step equals round-to-nearest-even of t - 0.5 (checked
+// over every float), so one rounding instruction does when MXCSR rounds to nearest or, in the
+// SSE4.1 build, with the rounding mode in the instruction; otherwise the steps are spelt out.
+IP_INLINE int round_how() {
+    if ((_mm_getcsr() & 0x6000) == 0) return kRoundCvt;
+    return IP_ISA >= IP_ISA_SSE41 ? kRoundInstr : kRoundExact;
+}
+
+// Integer results of four offset values; NaN and negatives give values <= 0 (0x80000000 for NaN
+// and out-of-range), so packing with unsigned saturation yields 0; t above 2^22 must be clamped first.
+template <int kHow>
+IP_INLINE __m128i round_half_offset4(__m128 t) {
+    if (kHow == kRoundExact) {
+        __m128i r = _mm_cvttps_epi32(t);
+        __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(r), t));
+        return _mm_sub_epi32(r, _mm_and_si128(_mm_and_si128(r, _mm_set1_epi32(1)), exact));
+    }
+    __m128 u = _mm_sub_ps(t, _mm_set1_ps(0.5f));
+#if IP_ISA >= IP_ISA_SSE41
+    if (kHow == kRoundInstr) return _mm_cvttps_epi32(_mm_round_ps(u, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+#endif
+    return _mm_cvtps_epi32(u);
+}
+
+IP_INLINE __m128i pack_to_bytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
 }
 
 // Writes n >= 16 bytes at d from f(i), the 16 result bytes at offset i. The last, possibly
@@ -158,7 +190,7 @@ IP_INLINE void fill_row_ac4(Ipp8u* d, size_t n, const Ipp8u v3[3]) {
     if (n >= 16) {
         const __m128i pattern = _mm_set1_epi32(int(Ipp32u(v3[0]) | Ipp32u(v3[1]) << 8 | Ipp32u(v3[2]) << 16));
         const __m128i keep = alpha_mask();
-        for_each_vector(d, n, [&](size_t i) { return select_bytes(pattern, load16(d + i), keep); });
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(pattern, load16(d + i), keep); });
         return;
     }
 #endif
@@ -177,11 +209,11 @@ IP_INLINE void binary_row(const Ipp8u* a, const Ipp8u* b, Ipp8u* d, size_t n, co
     if (n >= 16) {
         if (kAc4) {
             const __m128i keep = alpha_mask();
-            for_each_vector(d, n, [&](size_t i) {
+            for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
                 return select_bytes(op.v(load16(a + i), load16(b + i)), load16(d + i), keep);
             });
         } else {
-            for_each_vector(d, n, [&](size_t i) { return op.v(load16(a + i), load16(b + i)); });
+            for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return op.v(load16(a + i), load16(b + i)); });
         }
         return;
     }

@@ -24,40 +24,45 @@ IP_INLINE Ipp8u float_to_byte(Ipp32f v) {
 }
 
 #if IP_ISA >= IP_ISA_SSE2
-IP_INLINE void bytes_to_floats(const Ipp8u* s, __m128 f[4]) {
+template <bool kStream>
+IP_INLINE void store_floats(Ipp32f* p, __m128 v) {
+    if (kStream) _mm_stream_ps(p, v);
+    else store4f(p, v);
+}
+
+// 16 samples; `d` is 16-byte aligned when streaming.
+template <bool kStream>
+IP_INLINE void bytes_to_floats16(const Ipp8u* s, Ipp32f* d) {
 #if IP_ISA >= IP_ISA_SSE41
-    for (int k = 0; k < 4; ++k) {
-        int w;
-        __builtin_memcpy(&w, s + 4 * k, 4);
-        f[k] = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w)));
-    }
+    int w0, w1, w2, w3;
+    __builtin_memcpy(&w0, s, 4);
+    __builtin_memcpy(&w1, s + 4, 4);
+    __builtin_memcpy(&w2, s + 8, 4);
+    __builtin_memcpy(&w3, s + 12, 4);
+    store_floats<kStream>(d, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w0))));
+    store_floats<kStream>(d + 4, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w1))));
+    store_floats<kStream>(d + 8, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w2))));
+    store_floats<kStream>(d + 12, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w3))));
 #else
     const __m128i zero = _mm_setzero_si128();
     __m128i v = load16(s);
     __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-    f[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
-    f[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
-    f[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
-    f[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+    store_floats<kStream>(d, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+    store_floats<kStream>(d + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+    store_floats<kStream>(d + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+    store_floats<kStream>(d + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
 #endif
 }
 
-// The same selection as float_to_byte on four samples. min(255, v) keeps NaN (the second operand
-// wins), whose truncation 0x80000000 saturates to 0 like every negative result.
-template <int kMode>
+// float_to_byte on four samples. min(255, v) keeps NaN (the second operand wins), which like
+// every negative result converts to a value that saturates to 0.
+template <int kMode, int kHow>
 IP_INLINE __m128i floats_to_ints(__m128 v) {
     __m128 t = _mm_min_ps(_mm_set1_ps(255.0f), v);
-    if (kMode != ippRndZero) t = _mm_add_ps(t, _mm_set1_ps(0.5f));
-    __m128i r = _mm_cvttps_epi32(t);
-    if (kMode == ippRndNear) {
-        __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(r), t));
-        r = _mm_sub_epi32(r, _mm_and_si128(_mm_and_si128(r, _mm_set1_epi32(1)), exact));
-    }
-    return r;
-}
-
-IP_INLINE __m128i pack_to_bytes(__m128i a, __m128i b, __m128i c, __m128i d) {
-    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    if (kMode == ippRndZero) return _mm_cvttps_epi32(t);
+    t = _mm_add_ps(t, _mm_set1_ps(0.5f));
+    if (kMode == ippRndNear) return round_half_offset4<kHow>(t);
+    return _mm_cvttps_epi32(t);
 }
 #endif
 
@@ -65,24 +70,18 @@ IP_INLINE void u8_to_f32_row(const Ipp8u* s, Ipp32f* d, size_t n, bool stream) {
     size_t i = 0;
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        __m128 f[4];
         if (stream && (reinterpret_cast<uintptr_t>(d) & 3) == 0) {
             for (; (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i) d[i] = Ipp32f(s[i]);
-            for (; i + 16 <= n; i += 16) {
-                bytes_to_floats(s + i, f);
-                for (int k = 0; k < 4; ++k) _mm_stream_ps(d + i + 4 * k, f[k]);
-            }
+            for (; i + 16 <= n; i += 16) bytes_to_floats16<true>(s + i, d + i);
             _mm_sfence();
         } else {
-            for (; i + 16 <= n; i += 16) {
-                bytes_to_floats(s + i, f);
-                for (int k = 0; k < 4; ++k) store4f(d + i + 4 * k, f[k]);
+            for (; i + 32 <= n; i += 32) {
+                bytes_to_floats16<false>(s + i, d + i);
+                bytes_to_floats16<false>(s + i + 16, d + i + 16);
             }
+            for (; i + 16 <= n; i += 16) bytes_to_floats16<false>(s + i, d + i);
         }
-        if (i < n) {
-            bytes_to_floats(s + n - 16, f);
-            for (int k = 0; k < 4; ++k) store4f(d + n - 16 + 4 * k, f[k]);
-        }
+        if (i < n) bytes_to_floats16<false>(s + n - 16, d + n - 16);
         return;
     }
 #else
@@ -91,14 +90,14 @@ IP_INLINE void u8_to_f32_row(const Ipp8u* s, Ipp32f* d, size_t n, bool stream) {
     for (; i < n; ++i) d[i] = Ipp32f(s[i]);
 }
 
-template <int kMode>
+template <int kMode, int kHow>
 IP_INLINE void f32_to_u8_row(const Ipp32f* s, Ipp8u* d, size_t n) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        for_each_vector(d, n, [&](size_t i) {
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp32f* p = s + i;
-            return pack_to_bytes(floats_to_ints<kMode>(load4f(p)), floats_to_ints<kMode>(load4f(p + 4)),
-                                 floats_to_ints<kMode>(load4f(p + 8)), floats_to_ints<kMode>(load4f(p + 12)));
+            return pack_to_bytes(floats_to_ints<kMode, kHow>(load4f(p)), floats_to_ints<kMode, kHow>(load4f(p + 4)),
+                                 floats_to_ints<kMode, kHow>(load4f(p + 8)), floats_to_ints<kMode, kHow>(load4f(p + 12)));
         });
         return;
     }
@@ -126,7 +125,17 @@ IP_INLINE IppStatus u8_to_f32(const Ipp8u* s, int sStep, Ipp32f* d, int dStep, I
 
 template <int kMode>
 IP_INLINE void f32_to_u8_rows(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, size_t n, int h) {
-    for (int y = 0; y < h; ++y) f32_to_u8_row<kMode>(row_at(s, sStep, y), row_at(d, dStep, y), n);
+    int how = kRoundExact;
+#if IP_ISA >= IP_ISA_SSE2
+    if (kMode == ippRndNear) how = round_how();
+#endif
+    for (int y = 0; y < h; ++y) {
+        const Ipp32f* sr = row_at(s, sStep, y);
+        Ipp8u* dr = row_at(d, dStep, y);
+        if (how == kRoundCvt) f32_to_u8_row<kMode, kRoundCvt>(sr, dr, n);
+        else if (how == kRoundInstr) f32_to_u8_row<kMode, kRoundInstr>(sr, dr, n);
+        else f32_to_u8_row<kMode, kRoundExact>(sr, dr, n);
+    }
 }
 
 IP_INLINE IppStatus f32_to_u8(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, IppiSize roi, IppRoundMode mode,

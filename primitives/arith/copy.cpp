@@ -31,7 +31,7 @@ IP_INLINE void copy_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 4) {
         const __m128i keep = alpha_mask();
-        for_each_vector(d, w * 4, [&](size_t i) { return select_bytes(load16(s + i), load16(d + i), keep); });
+        for_each_vector(d, w * 4, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(load16(s + i), load16(d + i), keep); });
         return;
     }
 #endif
@@ -50,7 +50,7 @@ IP_INLINE void copy_channel_row(const Ipp8u* s, Ipp8u* d, size_t w) {
     const size_t span = (w - 1) * P + 1;
     if (span >= 16) {
         const __m128i masks[4] = {channel_mask<P>(0), channel_mask<P>(1), channel_mask<P>(2), channel_mask<P>(3)};
-        for_each_vector_phase<P>(d, span, [&](size_t i, int p) { return select_bytes(load16(d + i), load16(s + i), masks[p]); });
+        for_each_vector_phase<P>(d, span, [&](size_t i, int p) IP_LAMBDA_INLINE { return select_bytes(load16(d + i), load16(s + i), masks[p]); });
         return;
     }
 #endif
@@ -72,7 +72,7 @@ IP_INLINE void extract_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
         static const signed char mB[16] = {-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1};
         static const signed char mC[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 6, 9, 12, 15};
         const __m128i a = shuffle_mask(mA), b = shuffle_mask(mB), c = shuffle_mask(mC);
-        for_each_vector(d, w, [&](size_t i) {
+        for_each_vector(d, w, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp8u* p = s + 3 * i;
             return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(load16(p), a), _mm_shuffle_epi8(load16(p + 16), b)),
                                 _mm_shuffle_epi8(load16(p + 30), c));
@@ -88,7 +88,7 @@ IP_INLINE void extract_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 16) {
         const __m128i low = _mm_set1_epi32(0xFF);
-        for_each_vector(d, w, [&](size_t i) {
+        for_each_vector(d, w, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp8u* p = s + 4 * i;
             __m128i a = _mm_and_si128(load16(p), low), b = _mm_and_si128(load16(p + 16), low);
             __m128i c = _mm_and_si128(load16(p + 32), low), e = _mm_and_si128(_mm_srli_si128(load16(p + 45), 3), low);
@@ -111,7 +111,7 @@ IP_INLINE void insert_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
         static const signed char mC[16] = {10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15};
         const __m128i a = shuffle_mask(mA), b = shuffle_mask(mB), c = shuffle_mask(mC);
         const __m128i selA = channel_mask<3>(0), selB = channel_mask<3>(16), selC = channel_mask<3>(30);
-        auto block = [&](size_t i) {
+        auto block = [&](size_t i) IP_LAMBDA_INLINE {
             __m128i v = load16(s + i);
             Ipp8u* p = d + 3 * i;
             __m128i ra = select_bytes(load16(p), _mm_shuffle_epi8(v, a), selA);
@@ -136,7 +136,7 @@ IP_INLINE void insert_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
     if (w >= 16) {
         const __m128i sel = _mm_set1_epi32(0xFF), selLast = _mm_slli_si128(sel, 3);
         const __m128i zero = _mm_setzero_si128();
-        auto block = [&](size_t i) {
+        auto block = [&](size_t i) IP_LAMBDA_INLINE {
             __m128i v = load16(s + i);
             __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
             Ipp8u* p = d + 4 * i;
@@ -184,7 +184,7 @@ IP_INLINE void ac4_to_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 16) {
         // 16 pixels: 64 source bytes into 48; the last block overlaps the one before.
-        auto block = [&](size_t i) {
+        auto block = [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp8u* p = s + 4 * i;
             __m128i a = pack_rgb4(load16(p)), b = pack_rgb4(load16(p + 16));
             __m128i c = pack_rgb4(load16(p + 32)), e = pack_rgb4(load16(p + 48));
@@ -228,7 +228,7 @@ IP_INLINE void c3_to_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
     const __m128i keep = alpha_mask();
     if (w >= 16) {
         // 16 pixels: 48 source bytes read as three vectors; the last block overlaps the one before.
-        auto block = [&](size_t i) {
+        auto block = [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp8u* p = s + 3 * i;
             __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32);
             __m128i v1 = _mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4));
@@ -256,66 +256,66 @@ IP_INLINE void c3_to_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 
 IP_DEFINE(ippiCopy_8u_C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { copy_bytes(d, s, w); });
+    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
     copy_rows(pSrc, srcStep, 3, pDst, dstStep, 3, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) { copy_bytes(d, s, 3 * w); });
+              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, 3 * w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
     copy_rows(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) { copy_bytes(d, s, 4 * w); });
+              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, 4 * w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { copy_ac4_row(s, d, w); });
+    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_ac4_row(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C3CR)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
     copy_rows(pSrc, srcStep, 3, pDst, dstStep, 3, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) { copy_channel_row<3>(s, d, w); });
+              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_channel_row<3>(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C4CR)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
     copy_rows(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) { copy_channel_row<4>(s, d, w); });
+              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_channel_row<4>(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C1C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 3, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { insert_c3_row(s, d, w); });
+    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 3, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { insert_c3_row(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C3C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { extract_c3_row(s, d, w); });
+    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { extract_c3_row(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C1C4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { insert_c4_row(s, d, w); });
+    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { insert_c4_row(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C4C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { extract_c4_row(s, d, w); });
+    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { extract_c4_row(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_AC4C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 3, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { ac4_to_c3_row(s, d, w); });
+    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 3, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { ac4_to_c3_row(s, d, w); });
     return ippStsNoErr;
 }
 IP_DEFINE(ippiCopy_8u_C3AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) { c3_to_ac4_row(s, d, w); });
+    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { c3_to_ac4_row(s, d, w); });
     return ippStsNoErr;
 }
 

@@ -30,65 +30,58 @@ struct Pixel {
 template <int P>
 struct Reverser {
     static constexpr bool kAvailable = P != 3 || IP_ISA >= IP_ISA_SSSE3;
-    static constexpr int kVectors = P == 3 ? 3 : 1;
     static constexpr size_t kPixels = P == 4 ? 4 : 16;
-    static constexpr size_t kBytes = kPixels * P;
     struct Chunk {
-        __m128i v[kVectors];
+        __m128i a, b, c; // b and c only for C3
     };
 #if IP_ISA >= IP_ISA_SSSE3
-    // C3: out[q] = in[45 - 3 (q / 3) + q % 3]; masks[src][dst] pick the bytes of vector src for vector dst.
-    __m128i masks[3][3];
+    // C3: output byte q takes input byte 45 - 3 (q / 3) + q % 3; m[src][dst] picks the bytes of
+    // input vector src that land in output vector dst (unused pairs stay zero). C1: m[0][0].
+    __m128i m[3][3];
     Reverser() {
-        if (P == 4) return;
         for (int src = 0; src < 3; ++src)
             for (int dst = 0; dst < 3; ++dst) {
-                signed char m[16];
+                signed char bytes[16];
                 for (int k = 0; k < 16; ++k) {
-                    int q = 16 * dst + k;
-                    int from = 45 - 3 * (q / 3) + q % 3;
-                    int c1 = 15 - k;
-                    m[k] = static_cast<signed char>(P == 3 ? (from / 16 == src ? from % 16 : -1) : c1);
+                    const int q = 16 * dst + k, from = 45 - 3 * (q / 3) + q % 3;
+                    bytes[k] = static_cast<signed char>(P == 1 ? 15 - k : from / 16 == src ? from % 16 : -1);
                 }
-                masks[src][dst] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+                m[src][dst] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
             }
     }
 #endif
     IP_INLINE Chunk load(const Ipp8u* p) const {
         Chunk c;
-        for (int k = 0; k < kVectors; ++k) c.v[k] = load16(p + 16 * k);
+        c.a = load16(p);
+        if constexpr (P == 3) {
+            c.b = load16(p + 16);
+            c.c = load16(p + 32);
+        } else {
+            c.b = c.c = c.a;
+        }
         return c;
     }
-    // Stores the reversed chunk; for AC4 the alpha bytes come from `alpha`, the destination's own.
-    IP_INLINE void store_reversed(Ipp8u* p, const Chunk& c, const Chunk& alpha) const {
-        Chunk r = reversed(c);
-        if (P == 4) r.v[0] = select_bytes(r.v[0], alpha.v[0], alpha_mask());
-        for (int k = 0; k < kVectors; ++k) store16(p + 16 * k, r.v[k]);
-    }
-    IP_INLINE Chunk reversed(const Chunk& c) const {
-        Chunk r;
-        if (P == 4) {
-            r.v[0] = _mm_shuffle_epi32(c.v[0], 0x1B);
-        } else if (P == 1) {
+    // Stores the reversed chunk; for AC4 the alpha bytes come from `own`, the destination's own.
+    IP_INLINE void store_reversed(Ipp8u* p, const Chunk& in, const Chunk& own) const {
+        if constexpr (P == 4) {
+            store16(p, select_bytes(_mm_shuffle_epi32(in.a, 0x1B), own.a, alpha_mask()));
+        } else if constexpr (P == 1) {
 #if IP_ISA >= IP_ISA_SSSE3
-            r.v[0] = _mm_shuffle_epi8(c.v[0], masks[0][0]);
+            store16(p, _mm_shuffle_epi8(in.a, m[0][0]));
 #else
-            __m128i v = _mm_shuffle_epi32(c.v[0], 0x1B);
+            __m128i v = _mm_shuffle_epi32(in.a, 0x1B);
             v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-            r.v[0] = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            store16(p, _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
 #endif
         } else {
 #if IP_ISA >= IP_ISA_SSSE3
-            for (int dst = 0; dst < 3; ++dst) {
-                __m128i acc = _mm_setzero_si128();
-                for (int src = 0; src < 3; ++src)
-                    if (src + dst >= 1 && src + dst <= 3) // the vectors that feed each output vector
-                        acc = _mm_or_si128(acc, _mm_shuffle_epi8(c.v[src], masks[src][dst]));
-                r.v[dst] = acc;
-            }
+            // Output vector 0 draws on inputs 1 and 2, vector 1 on all three, vector 2 on 0 and 1.
+            store16(p, _mm_or_si128(_mm_shuffle_epi8(in.c, m[2][0]), _mm_shuffle_epi8(in.b, m[1][0])));
+            store16(p + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in.a, m[0][1]), _mm_shuffle_epi8(in.b, m[1][1])),
+                                         _mm_shuffle_epi8(in.c, m[2][1])));
+            store16(p + 32, _mm_or_si128(_mm_shuffle_epi8(in.a, m[0][2]), _mm_shuffle_epi8(in.b, m[1][2])));
 #endif
         }
-        return r;
     }
 };
 #else
@@ -104,7 +97,7 @@ IP_INLINE void reverse_copy_row(const Ipp8u* s, Ipp8u* d, size_t w, [[maybe_unus
     if constexpr (R::kAvailable) {
         if (w >= R::kPixels) {
             const size_t k = R::kPixels;
-            auto chunk = [&](size_t x) {
+            auto chunk = [&](size_t x) IP_LAMBDA_INLINE {
                 Ipp8u* q = d + x * P;
                 r.store_reversed(q, r.load(s + (w - x - k) * P), P == 4 ? r.load(q) : typename R::Chunk{});
             };
@@ -161,7 +154,7 @@ IP_INLINE void copy_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 #if IP_MIRROR_SIMD
     if (P == 4 && w >= 4) {
         const __m128i keep = alpha_mask();
-        for_each_vector(d, 4 * w, [&](size_t i) { return select_bytes(load16(s + i), load16(d + i), keep); });
+        for_each_vector(d, 4 * w, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(load16(s + i), load16(d + i), keep); });
         return;
     }
 #endif

@@ -71,7 +71,7 @@ IP_INLINE void mul_scale_row(const Ipp8u* s, Ipp8u* d, size_t n, const Ipp8u* c)
     if (n >= 16) {
         if (kChannels == 1) {
             const __m128i c16 = _mm_set1_epi16(c[0]);
-            for_each_vector(d, n, [&](size_t i) { return mul_scale_bytes(load16(s + i), c16, c16); });
+            for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return mul_scale_bytes(load16(s + i), c16, c16); });
         } else if (kChannels == 3) {
             __m128i lo[3], hi[3];
             for (int p = 0; p < 3; ++p) {
@@ -81,16 +81,16 @@ IP_INLINE void mul_scale_row(const Ipp8u* s, Ipp8u* d, size_t n, const Ipp8u* c)
                 lo[p] = _mm_setr_epi16(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
                 hi[p] = _mm_setr_epi16(v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
             }
-            for_each_vector_c3(d, n, [&](size_t i, int p) { return mul_scale_bytes(load16(s + i), lo[p], hi[p]); });
+            for_each_vector_c3(d, n, [&](size_t i, int p) IP_LAMBDA_INLINE { return mul_scale_bytes(load16(s + i), lo[p], hi[p]); });
         } else {
             const __m128i c16 = _mm_setr_epi16(c[0], c[1], c[2], kAc4 ? 0 : c[3], c[0], c[1], c[2], kAc4 ? 0 : c[3]);
             if (kAc4) {
                 const __m128i keep = alpha_mask();
-                for_each_vector(d, n, [&](size_t i) {
+                for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
                     return select_bytes(mul_scale_bytes(load16(s + i), c16, c16), load16(d + i), keep);
                 });
             } else {
-                for_each_vector(d, n, [&](size_t i) { return mul_scale_bytes(load16(s + i), c16, c16); });
+                for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return mul_scale_bytes(load16(s + i), c16, c16); });
             }
         }
         return;
@@ -145,11 +145,11 @@ IP_INLINE void mul_32f_rows(Ipp32f* d, int dStep, IppiSize roi, const Ipp32f* c)
         if (n >= 4) {
             if (kChannels == 1) {
                 const __m128 k = _mm_set1_ps(c[0]);
-                for_each_vector_f(r, n, [&](size_t i) { return _mm_mul_ps(load4f(r + i), k); });
+                for_each_vector_f(r, n, [&](size_t i) IP_LAMBDA_INLINE { return _mm_mul_ps(load4f(r + i), k); });
             } else {
                 const __m128 k[3] = {_mm_setr_ps(c[0], c[1], c[2], c[0]), _mm_setr_ps(c[1], c[2], c[0], c[1]),
                                      _mm_setr_ps(c[2], c[0], c[1], c[2])};
-                for_each_vector_f_c3(r, n, [&](size_t i, int p) { return _mm_mul_ps(load4f(r + i), k[p]); });
+                for_each_vector_f_c3(r, n, [&](size_t i, int p) IP_LAMBDA_INLINE { return _mm_mul_ps(load4f(r + i), k[p]); });
             }
             continue;
         }
@@ -162,7 +162,7 @@ IP_INLINE void abs_diff_row(const Ipp8u* s, Ipp8u* d, size_t n, Ipp8u c) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         const __m128i k = _mm_set1_epi8(char(c));
-        for_each_vector(d, n, [&](size_t i) {
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
             __m128i v = load16(s + i);
             return _mm_or_si128(_mm_subs_epu8(v, k), _mm_subs_epu8(k, v));
         });

@@ -20,27 +20,15 @@ IP_INLINE Ipp8u scale_16u_fast(Ipp16u s) {
 }
 
 #if IP_ISA >= IP_ISA_SSE2
-// For every 16-bit s the fast hint equals (s - (s >> 8) + 128) >> 8, which stays inside 16 bits.
+// Over every 16-bit s the fast hint equals (s - (s >> 8) + 128) >> 8 and the accurate one equals
+// (s + 128) / 257 = (s - ((s + 128) >> 8) + 128) >> 8, all inside 16 bits ((s + 128) >> 8 is
+// taken as ((s >> 1) + 64) >> 7).
 IP_INLINE __m128i scale_16u_fast8(__m128i s) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_sub_epi16(s, _mm_srli_epi16(s, 8)), _mm_set1_epi16(128)), 8);
 }
-
-// round_half_offset_to_byte on four values: min(256, t) keeps NaN, whose truncation
-// 0x80000000 saturates to 0 like every negative result; 256 saturates to 255.
-IP_INLINE __m128i round_half_offset4(__m128 t) {
-    t = _mm_min_ps(_mm_set1_ps(256.0f), t);
-    __m128i r = _mm_cvttps_epi32(t);
-    __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(r), t));
-    return _mm_sub_epi32(r, _mm_and_si128(_mm_and_si128(r, _mm_set1_epi32(1)), exact));
-}
-
-IP_INLINE __m128i pack_to_bytes(__m128i a, __m128i b, __m128i c, __m128i d) {
-    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-}
-
-IP_INLINE __m128i scale_16u_accurate4(__m128i s32) {
-    const __m128 k = _mm_set1_ps(kScale16uTo8u), half = _mm_set1_ps(0.5f);
-    return round_half_offset4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(s32), k), half));
+IP_INLINE __m128i scale_16u_accurate8(__m128i s) {
+    __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(s, 1), _mm_set1_epi16(64)), 7);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_sub_epi16(s, high), _mm_set1_epi16(128)), 8);
 }
 #endif
 
@@ -48,14 +36,10 @@ template <bool kAccurate>
 IP_INLINE void scale_16u_row(const Ipp16u* s, Ipp8u* d, size_t n) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        for_each_vector(d, n, [&](size_t i) {
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
             __m128i a = load16(s + i), b = load16(s + i + 8);
-            if (!kAccurate) return _mm_packus_epi16(scale_16u_fast8(a), scale_16u_fast8(b));
-            const __m128i zero = _mm_setzero_si128();
-            return pack_to_bytes(scale_16u_accurate4(_mm_unpacklo_epi16(a, zero)),
-                                 scale_16u_accurate4(_mm_unpackhi_epi16(a, zero)),
-                                 scale_16u_accurate4(_mm_unpacklo_epi16(b, zero)),
-                                 scale_16u_accurate4(_mm_unpackhi_epi16(b, zero)));
+            if (kAccurate) return _mm_packus_epi16(scale_16u_accurate8(a), scale_16u_accurate8(b));
+            return _mm_packus_epi16(scale_16u_fast8(a), scale_16u_fast8(b));
         });
         return;
     }
@@ -88,41 +72,55 @@ IP_INLINE bool bad_range(Ipp32f vMin, Ipp32f vMax) { return !(vMax - vMin > 0.0f
 // even; a t that rounds past 255 (possible just below vMax) is clamped, a NaN gives 0.
 struct Scale32fTo8u {
     Ipp32f vMin, vMax, k, offset;
-    Scale32fTo8u(Ipp32f lo, Ipp32f hi) : vMin(lo), vMax(hi), k(255.0f / (hi - lo)), offset(0.5f + (-k) * lo) {}
+    // t(v) never decreases with v and the rounding never decreases with t, so when vMin and
+    // vMax themselves round to 0 and 255 the two range tests are implied by clamping the result.
+    bool monotone;
+    Scale32fTo8u(Ipp32f lo, Ipp32f hi) : vMin(lo), vMax(hi), k(255.0f / (hi - lo)), offset(0.5f + (-k) * lo) {
+        const Ipp32f tLo = lo * k + offset, tHi = hi * k + offset;
+        monotone = round_half_offset_to_byte(tLo) == 0 && round_half_offset_to_byte(tHi) == 255 && tHi < 4096.0f;
+    }
     IP_INLINE Ipp8u s(Ipp32f v) const {
         if (v >= vMax) return 255;
         if (v <= vMin) return 0;
         return round_half_offset_to_byte(v * k + offset);
     }
 #if IP_ISA >= IP_ISA_SSE2
-    IP_INLINE __m128i v4(__m128 v) const {
-        __m128i r = round_half_offset4(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(k)), _mm_set1_ps(offset)));
+    // min(4096, t) keeps NaN (the second operand wins) and keeps the conversion in range.
+    template <bool kMonotone, int kHow>
+    IP_INLINE __m128i v4(__m128 v, __m128 kv, __m128 ov) const {
+        __m128 t = _mm_min_ps(_mm_set1_ps(4096.0f), _mm_add_ps(_mm_mul_ps(v, kv), ov));
+        __m128i r = round_half_offset4<kHow>(t);
+        if (kMonotone) return r;
         __m128i high = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(vMax)));
         __m128i low = _mm_castps_si128(_mm_cmple_ps(v, _mm_set1_ps(vMin)));
         r = _mm_andnot_si128(low, r);
         return _mm_or_si128(_mm_andnot_si128(high, r), _mm_and_si128(high, _mm_set1_epi32(255)));
     }
-    IP_INLINE __m128i v16(const Ipp32f* p) const {
-        return pack_to_bytes(v4(load4f(p)), v4(load4f(p + 4)), v4(load4f(p + 8)), v4(load4f(p + 12)));
-    }
 #endif
 };
 
-template <bool kAc4>
+template <bool kAc4, bool kMonotone, int kHow>
 IP_INLINE void scale_32f_row(const Ipp32f* s, Ipp8u* d, size_t n, const Scale32fTo8u& op) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        if (kAc4) {
-            const __m128i keep = alpha_mask();
-            for_each_vector(d, n, [&](size_t i) { return select_bytes(op.v16(s + i), load16(d + i), keep); });
-        } else {
-            for_each_vector(d, n, [&](size_t i) { return op.v16(s + i); });
-        }
+        const __m128 kv = _mm_set1_ps(op.k), ov = _mm_set1_ps(op.offset);
+        const __m128i keep = alpha_mask();
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
+            const Ipp32f* p = s + i;
+            __m128i r = pack_to_bytes(op.v4<kMonotone, kHow>(load4f(p), kv, ov), op.v4<kMonotone, kHow>(load4f(p + 4), kv, ov),
+                                      op.v4<kMonotone, kHow>(load4f(p + 8), kv, ov), op.v4<kMonotone, kHow>(load4f(p + 12), kv, ov));
+            return kAc4 ? select_bytes(r, load16(d + i), keep) : r;
+        });
         return;
     }
 #endif
     for (size_t i = 0; i < n; ++i)
         if (!kAc4 || (i & 3) != 3) d[i] = op.s(s[i]);
+}
+
+template <bool kAc4, bool kMonotone, int kHow>
+IP_INLINE void scale_32f_rows(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, size_t n, int h, const Scale32fTo8u& op) {
+    for (int y = 0; y < h; ++y) scale_32f_row<kAc4, kMonotone, kHow>(row_at(s, sStep, y), row_at(d, dStep, y), n, op);
 }
 
 template <bool kAc4>
@@ -139,7 +137,14 @@ IP_INLINE IppStatus scale_32f(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, I
         n *= size_t(h);
         h = 1;
     }
-    for (int y = 0; y < h; ++y) scale_32f_row<kAc4>(row_at(s, sStep, y), row_at(d, dStep, y), n, op);
+#if IP_ISA >= IP_ISA_SSE2
+    const int how = round_how();
+    if (op.monotone && how == kRoundCvt) scale_32f_rows<kAc4, true, kRoundCvt>(s, sStep, d, dStep, n, h, op);
+    else if (op.monotone && how == kRoundInstr) scale_32f_rows<kAc4, true, kRoundInstr>(s, sStep, d, dStep, n, h, op);
+    else scale_32f_rows<kAc4, false, kRoundExact>(s, sStep, d, dStep, n, h, op);
+#else
+    scale_32f_rows<kAc4, false, kRoundExact>(s, sStep, d, dStep, n, h, op);
+#endif
     return ippStsNoErr;
 }
 
@@ -150,7 +155,7 @@ IP_INLINE void scale_8u_row(const Ipp8u* s, Ipp32f* d, size_t n, Ipp32f factor, 
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 4) {
         const __m128 f = _mm_set1_ps(factor), base = _mm_set1_ps(vMin);
-        auto four = [&](size_t j) {
+        auto four = [&](size_t j) IP_LAMBDA_INLINE {
             int w;
             __builtin_memcpy(&w, s + j, 4);
 #if IP_ISA >= IP_ISA_SSE41

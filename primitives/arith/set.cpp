@@ -32,7 +32,7 @@ IP_INLINE void set_channel_row(Ipp8u* d, size_t w, Ipp8u v) {
     if (span >= 16) {
         const __m128i pattern = _mm_set1_epi8(char(v));
         const __m128i masks[4] = {channel_mask<P>(0), channel_mask<P>(1), channel_mask<P>(2), channel_mask<P>(3)};
-        for_each_vector_phase<P>(d, span, [&](size_t i, int p) { return select_bytes(load16(d + i), pattern, masks[p]); });
+        for_each_vector_phase<P>(d, span, [&](size_t i, int p) IP_LAMBDA_INLINE { return select_bytes(load16(d + i), pattern, masks[p]); });
         return;
     }
 #endif

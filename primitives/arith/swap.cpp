@@ -49,21 +49,25 @@ struct PixelShuffle {
 };
 #endif
 
-// In place too: each vector reads its pixels before any of them is written, and the bytes it
-// stores past its whole pixels are the ones it read.
 IP_INLINE void swap_c3_row(const Ipp8u* s, Ipp8u* d, size_t w, const int order[3]) {
     size_t x = 0;
 #if IP_ISA >= IP_ISA_SSE2
     const PixelShuffle<3> shuffle(order);
     const size_t n = 3 * w;
     size_t i = 0;
-    // Five pixels per vector; the sixteenth byte is rewritten with the value read.
-    for (; i + 31 <= n; i += 30) {
-        __m128i a = shuffle.apply(load16(s + i)), b = shuffle.apply(load16(s + i + 15));
-        store16(d + i, a);
-        store16(d + i + 15, b);
+    if (n >= 16) {
+        // Five pixels per vector; the sixteenth byte is stored back as read. Each vector is loaded
+        // before the store that overlaps it, so in place it still reads original bytes (and no
+        // load waits on a partly overlapping store).
+        __m128i cur = load16(s);
+        for (; i + 31 <= n; i += 15) {
+            __m128i next = load16(s + i + 15);
+            store16(d + i, shuffle.apply(cur));
+            cur = next;
+        }
+        store16(d + i, shuffle.apply(cur));
+        i += 15;
     }
-    for (; i + 16 <= n; i += 15) store16(d + i, shuffle.apply(load16(s + i)));
     x = i / 3;
 #endif
     for (; x < w; ++x) {
@@ -79,7 +83,7 @@ IP_INLINE void swap_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w, const int order[
     if (w >= 4) {
         const PixelShuffle<4> shuffle(order);
         const __m128i keep = alpha_mask();
-        for_each_vector(d, 4 * w, [&](size_t i) { return select_bytes(shuffle.apply(load16(s + i)), load16(d + i), keep); });
+        for_each_vector(d, 4 * w, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(shuffle.apply(load16(s + i)), load16(d + i), keep); });
         return;
     }
 #endif

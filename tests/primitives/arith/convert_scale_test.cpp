@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <xmmintrin.h>
+
 #include "primitives/arith/arith_test.h"
 
 namespace {
@@ -158,7 +160,10 @@ TEST_P(ArithConvertScale, Scale16uLayouts) {
 TEST_P(ArithConvertScale, Scale32fTo8u) {
     iptest::ScopedBuild sb(build());
     std::mt19937 rng(43);
-    const float ranges[][2] = {{0.0f, 1.0f}, {0.0f, 255.0f}, {-20.0f, 280.0f}, {-1e6f, 3.5e6f}, {100.0f, 100.5f}};
+    // The last two are ill-conditioned: vMax itself rounds to 248, or just below vMax rounds past 255.
+    const float ranges[][2] = {{0.0f, 1.0f},     {0.0f, 255.0f},   {-20.0f, 280.0f},
+                               {-1e6f, 3.5e6f},  {100.0f, 100.5f}, {-0x1.9b0dp+19f, -0x1.9b0caep+19f},
+                               {-0x1.a7f6p+16f, -0x1.a7f2f4p+16f}};
     int k = 0;
     for (const auto& range : ranges)
         for (int pixel : {1, 3, 4})
@@ -204,6 +209,37 @@ TEST_P(ArithConvertScale, Scale32fTo8uClampsAfterRounding) {
     for (int w : {1, 17}) {
         ASSERT_EQ(ippStsNoErr, ippiScale_32f8u_C1R(src, 68, dst, 17, {w, 1}, lo, hi));
         for (int x = 0; x < w; ++x) EXPECT_EQ(255, dst[x]);
+    }
+    std::fill(src, src + 17, kNaN);
+    ASSERT_EQ(ippStsNoErr, ippiScale_32f8u_C1R(src, 68, dst, 17, {17, 1}, 0.0f, 1.0f));
+    for (int x = 0; x < 17; ++x) EXPECT_EQ(0, dst[x]) << "NaN";
+}
+
+// The caller's rounding mode changes the single-precision arithmetic alike in every build, and the
+// conversions still round as defined.
+TEST_P(ArithConvertScale, CallerRoundingMode) {
+    iptest::ScopedBuild sb(build());
+    std::mt19937 rng(53);
+    const unsigned saved = _mm_getcsr();
+    for (unsigned mode : {0x2000u, 0x4000u, 0x6000u}) {
+        const int n = 67, h = 3;
+        GuardedImage src(n * 4, h), conv(n, h), scaled(n, h), expConv(n, h), expScaled(n, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < n; ++x) at<float>(src, x, y) = x % 3 ? interestingFloat(rng) : float(x) * 0.31f + 0.5f;
+        _mm_setcsr((saved & ~0x6000u) | mode);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < n; ++x) {
+                expConv.row(y)[x] = Ipp8u(referenceConvert(at<float>(src, x, y), 1));
+                expScaled.row(y)[x] = Ipp8u(referenceScale32f(at<float>(src, x, y), -3.0f, 97.0f));
+            }
+        const IppStatus a = ippiConvert_32f8u_C1R(typed<float>(src), src.step(), conv.data(), conv.step(), {n, h}, ippRndNear);
+        const IppStatus b = ippiScale_32f8u_C1R(typed<float>(src), src.step(), scaled.data(), scaled.step(), {n, h}, -3.0f, 97.0f);
+        _mm_setcsr(saved);
+        SCOPED_TRACE("rounding control " + std::to_string(mode >> 13));
+        ASSERT_EQ(ippStsNoErr, a);
+        ASSERT_EQ(ippStsNoErr, b);
+        EXPECT_TRUE(sameImage(expConv, conv));
+        EXPECT_TRUE(sameImage(expScaled, scaled));
     }
 }
 
