@@ -1,5 +1,5 @@
 // Add and Sub of 8u images with a scale factor, and single-precision Add in place.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

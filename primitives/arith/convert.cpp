@@ -1,5 +1,5 @@
 // Conversions between 8u and single-precision samples.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

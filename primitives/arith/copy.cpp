@@ -1,6 +1,6 @@
 // The copy family: whole pixels, alpha-preserving copies, one channel, channel insertion and
 // extraction, and repacking between three- and four-byte pixels.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

@@ -1,5 +1,5 @@
 // Bitwise And and Or of 8u images.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

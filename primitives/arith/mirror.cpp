@@ -1,5 +1,5 @@
 // Mirroring about the horizontal axis, the vertical axis or both, not in place and in place.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

@@ -1,6 +1,6 @@
 // Multiplication by constants (8u scaled by 1/255, single precision), division by constants and
 // the absolute difference from a constant.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

@@ -1,5 +1,5 @@
 // Scaling conversions: 16u to 8u, and 32f to and from 8u over a value range.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

@@ -1,5 +1,5 @@
 // Constant fill: every byte, one channel, or bytes 0-2 of four-byte pixels.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

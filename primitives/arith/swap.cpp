@@ -1,5 +1,5 @@
 // Channel reordering of three- and four-byte pixels.
-#include "primitives/arith/intrinsics.h"
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/arith/arith_common.h"

@@ -4,20 +4,7 @@
 #ifndef IP_COLOR_KERNEL_H
 #define IP_COLOR_KERNEL_H
 
-#include <cstddef>
-#include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE3__)
-#include <pmmintrin.h>
-#endif
-#if defined(__SSSE3__)
-#include <tmmintrin.h>
-#endif
-#if defined(__SSE4_1__)
-#include <smmintrin.h>
-#endif
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 #include "primitives/color/color_tables.h"

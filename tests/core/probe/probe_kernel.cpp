@@ -1,16 +1,4 @@
-#include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE3__)
-#include <pmmintrin.h>
-#endif
-#if defined(__SSSE3__)
-#include <tmmintrin.h>
-#endif
-#if defined(__SSE4_1__)
-#include <smmintrin.h>
-#endif
+#include "primitives/core/simd.h"
 
 #include "tests/core/probe/probe.h"
 #include "primitives/core/kernel.h"

@@ -1,6 +1,7 @@
-// Standard and intrinsics headers of the arith kernels; included before primitives/core/kernel.h.
-#ifndef IP_ARITH_INTRINSICS_H
-#define IP_ARITH_INTRINSICS_H
+// Standard integer types and the intrinsics headers of the instruction sets this
+// compilation may use. Kernel sources include it before primitives/core/kernel.h.
+#ifndef IP_CORE_SIMD_H
+#define IP_CORE_SIMD_H
 
 #include <cstddef>
 #include <cstdint>
