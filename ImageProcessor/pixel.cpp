@@ -92,8 +92,9 @@ int LxImageProcessor::invert(LxImage* src, LxImage* dst) {
     const IppStatus status = ippiAbsDiffC_8u_C1R(src->data, src->step, out->data, out->step, size, 255);
     resetRoi(src);
     if (temp) {
-        // Only a temporary of the source's byte size replaces it (a whole-image ROI).
-        if (status >= 0)
+        // Only a whole-image temporary replaces the source: a narrower one may share the
+        // source's byte size, but its padding column was never written.
+        if (status >= 0 && temp->width == src->width && temp->height == src->height)
             src->setImage(uint(temp->height * temp->step), temp->data);
         delete temp;
     }
@@ -365,7 +366,7 @@ int LxImageProcessor::copy(LxImage* src, LxImage* dst) {
     const QString name = QStringLiteral("copy");
     if (!validateImage(src, name, true) || !validateImage(dst, name, true))
         return getCode();
-    if (src->channels != dst->channels || !layoutSupported(src->channels)) {
+    if (src->channels != dst->channels) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
@@ -373,6 +374,12 @@ int LxImageProcessor::copy(LxImage* src, LxImage* dst) {
     if (dst->width != r.width || dst->height != r.height || !covers(dst, 0, 0, r.width, r.height)
         || !sane(src)) {
         createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
+    // The layout is a property of the primitive chosen after the size check, but is refused
+    // before the black padding can be written.
+    if (!layoutSupported(src->channels)) {
+        createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
     const qint64 left = std::max<qint64>(r.x, 0);

@@ -98,15 +98,17 @@ IP_INLINE IppStatus twist(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstSt
     TwistAs<false> op;
     for (int k = 0; k < 3; ++k)
         for (int m = 0; m < 4; ++m) op.t[4 * k + m] = tw[k][m];
+    // The sums too run under round-to-nearest in every build, so a caller's directed mode
+    // cannot make the generic build differ from the SIMD ones.
+    const Ipp32u saved = ip_mxcsr_round_nearest();
 #if IP_ISA >= IP_ISA_SSE2
     op.broadcast();
-    const Ipp32u saved = ip_mxcsr_round_nearest();
     if (results_fit_int(op.t)) convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, TwistAs<true>{op});
     else convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
-    ip_mxcsr_write(saved);
 #else
     convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
 #endif
+    ip_mxcsr_write(saved);
     return ippStsNoErr;
 }
 

@@ -92,7 +92,7 @@ IP_INLINE void compose_rows(const Ipp8u* src1, int src1Step, const Ipp8u* src2, 
         const Ipp8u* a = src1 + intptr_t(y) * src1Step;
         const Ipp8u* b = src2 + intptr_t(y) * src2Step;
         Ipp8u* d = dst + intptr_t(y) * dstStep;
-        int x = 0;
+        intptr_t x = 0; // 4 * x may pass 2^31 in one very long row
 #if IP_ISA >= IP_ISA_SSE2
         const __m128i zero = _mm_setzero_si128();
         for (; x + 4 <= roi.width; x += 4) {

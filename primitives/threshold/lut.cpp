@@ -71,12 +71,12 @@ IP_INLINE __m128i lookup16(const Ipp8u* s, const Ipp8u* tables, __m128i into) {
 template <int kCh>
 IP_INLINE void apply_rows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
                           const Ipp8u* tables) {
-    const int n = roi.width * kCh;
+    const intptr_t n = intptr_t(roi.width) * kCh;
     constexpr int kProcessed = kCh == 1 ? 1 : 3;
     for (int y = 0; y < roi.height; ++y) {
         const Ipp8u* s = src + intptr_t(y) * srcStep;
         Ipp8u* d = dst + intptr_t(y) * dstStep;
-        int j = 0;
+        intptr_t j = 0;
 #if IP_ISA >= IP_ISA_SSE41
         // Each block's loads precede its stores, so a destination that is the source stays exact.
         constexpr int kBlock = kCh == 3 ? 48 : 16;

@@ -136,8 +136,9 @@ template <int kCh>
 IP_INLINE int fill_run(Ipp8u* d, int x, int width, int mul, float offset, float slope, Ipp8u v, Runs& runs) {
     constexpr int kProbe = 128;
     int same = x - 1, differs = width; // ramp(same) == v; differs is past the run or the row
-    for (int stride = kProbe; stride <= width - 1 - same; stride *= 2) {
-        const int probe = same + stride;
+    // 64-bit stride: doubling past 2^30 in a row of over 2^30 pixels must not wrap.
+    for (Ipp64s stride = kProbe; stride <= width - 1 - same; stride *= 2) {
+        const int probe = int(same + stride);
         if (ramp_at(Ipp64s(probe) * mul, offset, slope) != v) {
             differs = probe;
             break;

@@ -39,8 +39,8 @@ IP_INLINE Ipp8u map_sample(Ipp8u s, const Bounds& b, int c) {
 
 // Bytes [from, to) of a row; `from` and `to` fall on pixel boundaries.
 template <int kCh, bool kLow, bool kHigh>
-IP_INLINE void map_bytes_scalar(const Ipp8u* s, Ipp8u* d, int from, int to, const Bounds& b) {
-    for (int j = from; j < to; j += kCh)
+IP_INLINE void map_bytes_scalar(const Ipp8u* s, Ipp8u* d, intptr_t from, intptr_t to, const Bounds& b) {
+    for (intptr_t j = from; j < to; j += kCh)
         for (int c = 0; c < (kCh == 1 ? 1 : 3); ++c) d[j + c] = map_sample<kLow, kHigh>(s[j + c], b, c);
 }
 
@@ -93,14 +93,15 @@ IP_INLINE void store16(Ipp8u* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<
 // overlapping vector: in place, a second pass over mapped samples would map them again.
 template <int kCh, bool kLow, bool kHigh>
 IP_INLINE void map_rows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, const Bounds& b) {
-    const int n = roi.width * kCh;
+    // With a height of 1 a row may hold more than 2^31 bytes.
+    const intptr_t n = intptr_t(roi.width) * kCh;
 #if IP_ISA >= IP_ISA_SSE2
     if (kCh == 3) {
         const Pattern p0 = make_pattern(b, 3, 0), p1 = make_pattern(b, 3, 16), p2 = make_pattern(b, 3, 32);
         for (int y = 0; y < roi.height; ++y) {
             const Ipp8u* s = src + intptr_t(y) * srcStep;
             Ipp8u* d = dst + intptr_t(y) * dstStep;
-            int j = 0;
+            intptr_t j = 0;
             for (; j + 48 <= n; j += 48) {
                 __m128i r0 = map_vector<kLow, kHigh>(load16(s + j), p0);
                 __m128i r1 = map_vector<kLow, kHigh>(load16(s + j + 16), p1);
@@ -119,7 +120,7 @@ IP_INLINE void map_rows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, 
     for (int y = 0; y < roi.height; ++y) {
         const Ipp8u* s = src + intptr_t(y) * srcStep;
         Ipp8u* d = dst + intptr_t(y) * dstStep;
-        int j = 0;
+        intptr_t j = 0;
         for (; j + 32 <= n; j += 32) {
             __m128i r0 = map_vector<kLow, kHigh>(load16(s + j), p);
             __m128i r1 = map_vector<kLow, kHigh>(load16(s + j + 16), p);

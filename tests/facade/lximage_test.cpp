@@ -150,6 +150,24 @@ TEST_F(LxImageTest, SettersAndConversionsReturnBuffersUnderTheirOwnTriple) {
     EXPECT_EQ(pooledBytes(), 6 * 4 * 1);
 }
 
+// The conversions take their 3-channel buffer from the pool like any other image.
+TEST_F(LxImageTest, ConversionsTakeTheirNewBufferFromThePool) {
+    LxImage::setUseMemPool(true, 1 << 20);
+    for (int channels : {1, 4}) {
+        LxImage::clearMemPool();
+        uchar* pooled;
+        {
+            LxImage rgb(6, 4, 3);
+            pooled = rgb.data;
+        }
+        LxImage image(6, 4, channels);
+        fillPattern(image);
+        ASSERT_EQ((channels == 1 ? image.grayToRGB() : image.convertToRGB()).getCode(), 0);
+        EXPECT_EQ(image.data, pooled) << channels;
+        EXPECT_EQ(pooledBytes(), 6 * 4 * channels) << "only the old buffer is left in the pool";
+    }
+}
+
 TEST_F(LxImageTest, PoolSurvivesConcurrentTakeAndGive) {
     LxImage::setUseMemPool(true, 3000);
     const std::tuple<int, int, int> sizes[] = {{16, 8, 1}, {16, 8, 3}, {7, 5, 4}, {33, 3, 3}, {5, 7, 4}};

@@ -140,6 +140,17 @@ TEST(PixelTemporaries, InvertInPlaceNeedsAWholeImageRoi) {
     EXPECT_EQ(at(dst, 2, 1), 255 - at(*src, 2, 1)); // dst's ROI size from pixel (0, 0)
 }
 
+// A 7-wide temporary has the 8-wide source's 4-byte-rounded step and so its byte size; its
+// never-written padding column must not land in the source.
+TEST(PixelTemporaries, InvertInPlaceWithANarrowerRoiOfTheSameByteSizeKeepsTheSource) {
+    auto src = pattern(8, 6, 1);
+    const auto before = bytes(*src);
+    setRoi(*src, 1, 0, 7, 6);
+    EXPECT_EQ(facade().invert(src.get(), nullptr), 0);
+    EXPECT_EQ(bytes(*src), before);
+    EXPECT_TRUE(roiIsWhole(*src));
+}
+
 // a = 200 and b = 100 in every sample; the fourth sample of the target is never written.
 TEST(PixelTwoSources, ResultsAndInPlaceTargets) {
     struct Case {
@@ -297,6 +308,7 @@ TEST(PixelErrors, CodesAndNames) {
     static auto rgb = uniform(4, 4, 3, 1);
     static auto rgb2 = uniform(4, 4, 3, 1);
     static auto two = uniform(4, 4, 2, 1);
+    static auto twoSmall = uniform(3, 3, 2, 1);
     static auto row = uniform(4, 1, 1, 1);
     static LxImage empty;
     static LxImage small(3, 3, 1);
@@ -322,6 +334,9 @@ TEST(PixelErrors, CodesAndNames) {
         {"copy null dst", [] { return facade().copy(grey.get(), nullptr); }, 7, "copy", 0},
         {"copy channels", [] { return facade().copy(rgb.get(), grey.get()); }, 8, "copy", 0},
         {"copy size", [] { return facade().copy(grey.get(), &small); }, 5, "copy", 0},
+        // The size is checked before the layout: two channels agree, the size does not.
+        {"copy two size", [] { return facade().copy(two.get(), twoSmall.get()); }, 5, "copy", 0},
+        {"copy two", [] { return facade().copy(two.get(), two.get()); }, 8, "copy", 0},
         {"mirror two", [] { return facade().mirror(LxImageProcessor::Both, two.get(), nullptr); }, 8, "mirror", 0},
         {"mirror one row", [] { return facade().mirror(LxImageProcessor::Horizontal, row.get(), nullptr); }, 4,
          "mirror()", -6},

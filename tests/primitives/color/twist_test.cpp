@@ -117,6 +117,28 @@ TEST_P(ColorTwist, TiesToEvenInEveryRoundingMode) {
     }
 }
 
+// Inexact products and sums: a directed caller mode must not move them either (0.1 x 13 + 0.2
+// rounds to 2 under nearest but to 1 when the sums are rounded down), in every build alike.
+TEST_P(ColorTwist, InexactSumsIgnoreRoundingMode) {
+    const Layout& l = param();
+    const float t[3][4] = {{0.1f, 0, 0, 0.2f}, {0, 0.1f, 0, 0.2f}, {0.05f, 0.05f, 0, 0.2f}};
+    const int width = 256 / 3 + 1;
+    std::vector<uint8_t> src(size_t(width) * l.ch), expected;
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i % 256);
+    expected = src;
+    for (int x = 0; x < width; ++x) colorref::colorTwist(t, &src[size_t(x) * l.ch], &expected[size_t(x) * l.ch]);
+    iptest::ScopedBuild sb(build());
+    for (int mode : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+        SCOPED_TRACE("rounding mode " + std::to_string(mode));
+        std::vector<uint8_t> dst = src;
+        ASSERT_EQ(std::fesetround(mode), 0);
+        IppStatus st = callTwist(l, src.data(), int(src.size()), dst.data(), int(dst.size()), {width, 1}, t);
+        std::fesetround(FE_TONEAREST);
+        ASSERT_EQ(st, ippStsNoErr);
+        EXPECT_TRUE(iptest::sameBytes(expected.data(), 0, dst.data(), 0, int(dst.size()), 1));
+    }
+}
+
 // Just above one half: nearest gives 1 (a single-precision x + 0.5 would sum to the tie 1.0).
 TEST_P(ColorTwist, JustAboveHalfRoundsUp) {
     const float above = std::nextafter(0.5f, 1.0f), below = std::nextafter(0.5f, 0.0f);
