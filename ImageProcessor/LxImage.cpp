@@ -124,6 +124,31 @@ LxAppError failure(const char* function, int code) {
     return error;
 }
 
+// Gives the image a new whole-image RGB buffer that fill(rgb, rgbStep, size) writes from the
+// old one; a fill returning false refuses the image's layout. The old buffer goes only on success.
+template <typename Fill>
+LxAppError replaceWithRgb(LxImage* image, const char* function, Fill fill) {
+    LxAppError result;
+    result.reset();
+    if (!image->data) return failure(function, kNullImagePointer);
+    uchar* rgb = takeBuffer(image->width, image->height, 3);
+    if (!rgb) return failure(function, kNullImagePointer);
+    const int rgbStep = LxImage::correctStep(image->width, 3);
+    if (rgbStep == 0) {
+        ippiFree(rgb);
+        return failure(function, kWrongImageSize);
+    }
+    if (!fill(rgb, rgbStep, IppiSize{image->width, image->height})) {
+        ippiFree(rgb);
+        return failure(function, kWrongChannel);
+    }
+    giveBuffer(image->data, image->width, image->height, image->channels);
+    image->data = rgb;
+    image->channels = 3;
+    image->step = rgbStep;
+    return result;
+}
+
 } // namespace
 
 LxImage::LxImage() : data(nullptr), step(0), channels(0), roi{0, 0, 0, 0}, iplRoi{}, width(0), height(0) {}
@@ -426,54 +451,30 @@ void LxImage::swapRB() {
 
 LxAppError LxImage::grayToRGB() {
     static const char* const kFunction = "grayToRGB()";
-    LxAppError result;
-    result.reset();
     if (channels >= 2) return failure(kFunction, kWrongChannel);
-    if (!data) return failure(kFunction, kNullImagePointer);
-    uchar* rgb = takeBuffer(width, height, 3);
-    if (!rgb) return failure(kFunction, kNullImagePointer);
-    const int rgbStep = correctStep(width, 3);
-    if (rgbStep == 0) {
-        ippiFree(rgb);
-        return failure(kFunction, kWrongImageSize);
-    }
     // The whole image, so that no pixel of the new buffer is left undefined.
-    const IppiSize size = {width, height};
-    for (int sample = 0; sample < 3; ++sample) ippiCopy_8u_C1C3R(data, step, rgb + sample, rgbStep, size);
-    giveBuffer(data, width, height, channels);
-    data = rgb;
-    channels = 3;
-    step = rgbStep;
-    return result;
+    return replaceWithRgb(this, kFunction, [this](uchar* rgb, int rgbStep, IppiSize size) {
+        for (int sample = 0; sample < 3; ++sample) ippiCopy_8u_C1C3R(data, step, rgb + sample, rgbStep, size);
+        return true;
+    });
 }
 
 LxAppError LxImage::convertToRGB() {
     static const char* const kFunction = "convertToRGB()";
-    LxAppError result;
-    result.reset();
-    if (channels == 3) return result;
-    if (!data) return failure(kFunction, kNullImagePointer);
-    uchar* rgb = takeBuffer(width, height, 3);
-    if (!rgb) return failure(kFunction, kNullImagePointer);
-    const int rgbStep = correctStep(width, 3);
-    if (rgbStep == 0) {
-        ippiFree(rgb);
-        return failure(kFunction, kWrongImageSize);
+    if (channels == 3) {
+        LxAppError result;
+        result.reset();
+        return result;
     }
-    const IppiSize size = {width, height};
-    if (channels == 4) {
-        ippiCopy_8u_AC4C3R(data, step, rgb, rgbStep, size);
-    } else if (channels == 1) {
+    return replaceWithRgb(this, kFunction, [this](uchar* rgb, int rgbStep, IppiSize size) {
+        if (channels == 4) {
+            ippiCopy_8u_AC4C3R(data, step, rgb, rgbStep, size);
+            return true;
+        }
+        if (channels != 1) return false;
         for (int sample = 0; sample < 3; ++sample) ippiCopy_8u_C1C3R(data, step, rgb + sample, rgbStep, size);
-    } else {
-        ippiFree(rgb);
-        return failure(kFunction, kWrongChannel);
-    }
-    giveBuffer(data, width, height, channels);
-    data = rgb;
-    channels = 3;
-    step = rgbStep;
-    return result;
+        return true;
+    });
 }
 
 void LxImage::setUseMemPool(bool use, qint64 limit) {

@@ -15,25 +15,29 @@ constexpr int kGammaLevels = 10;
 
 void resetRoi(LxImage* image) { image->roi = LxImage::Roi{0, 0, image->width, image->height}; }
 
-bool layoutSupported(int channels) { return channels == 1 || channels == 3 || channels == 4; }
-
 // Runs `apply` into dst or, without dst, into a copy of the whole source that replaces the
 // source only on success: starting from the source's bytes keeps the fourth sample of the
-// AC4 forms and every pixel outside the processed block. noBuffer reports a failed copy.
+// AC4 forms and every pixel outside the processed block. A failed copy is reported under
+// name, a failing primitive under report; returns the code.
 template <typename Apply>
-IppStatus applyThroughCopy(LxImage* src, LxImage* dst, Apply apply, bool& noBuffer) {
-    noBuffer = false;
-    if (dst)
-        return apply(dst);
-    LxImage temp(src->width, src->height, src->channels, src->data);
-    if (!temp.data) {
-        noBuffer = true;
-        return ippStsNoErr;
+int applyThroughCopy(LxImageProcessor* self, LxImage* src, LxImage* dst, const QString& name,
+                     const QString& report, Apply apply) {
+    IppStatus status;
+    if (dst) {
+        status = apply(dst);
+    } else {
+        LxImage temp(src->width, src->height, src->channels, src->data);
+        if (!temp.data) {
+            self->createError(0, name, LxImageProcessor::NULL_IMAGE_POINTER);
+            return self->getCode();
+        }
+        status = apply(&temp);
+        if (status >= 0)
+            src->setImage(uint(temp.height * temp.step), temp.data);
     }
-    const IppStatus status = apply(&temp);
-    if (status >= 0)
-        src->setImage(uint(temp.height * temp.step), temp.data);
-    return status;
+    if (status != ippStsNoErr)
+        self->createError(status, report, 0);
+    return self->getCode();
 }
 
 // Two-source operations: the three primitive forms of one operation.
@@ -67,17 +71,11 @@ void LxImageProcessor::generateGammaCurve(int* values, int* levels, int count, d
 int LxImageProcessor::invert(LxImage* src, LxImage* dst) {
     reset();
     const QString name = QStringLiteral("invert");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+    if (!checkImages(this, src, dst, name, Layouts::Grey, name))
         return getCode();
-    if (src->channels != 1 || (dst && dst->channels != 1)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
     const IppiSize size = dst ? roiSize(dst) : roiSize(src);
-    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkBlocks(this, src, dst, size, name))
         return getCode();
-    }
     LxImage* temp = nullptr;
     LxImage* out = dst;
     if (!dst) {
@@ -106,50 +104,29 @@ int LxImageProcessor::invert(LxImage* src, LxImage* dst) {
 int LxImageProcessor::lut(LxImage* src, double gamma, LxImage* dst) {
     reset();
     const QString name = QStringLiteral("lut");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+    if (!checkImages(this, src, dst, name, Layouts::Grey, name))
         return getCode();
-    if (src->channels != 1 || (dst && dst->channels != 1)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
     const IppiSize size = roiSize(src);
-    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkBlocks(this, src, dst, size, name))
         return getCode();
-    }
     Ipp32s values[kGammaLevels];
     Ipp32s levels[kGammaLevels];
     generateGammaCurve(values, levels, kGammaLevels, gamma);
-    bool noBuffer = false;
-    const IppStatus status = applyThroughCopy(
-        src, dst,
-        [&](LxImage* out) {
-            return ippiLUT_Linear_8u_C1R(src->data, src->step, out->data, out->step, size, values, levels,
-                                         kGammaLevels);
-        },
-        noBuffer);
-    if (noBuffer)
-        createError(0, name, NULL_IMAGE_POINTER);
-    else if (status != ippStsNoErr)
-        createError(status, QStringLiteral("lut"), 0);
-    return getCode();
+    return applyThroughCopy(this, src, dst, name, name, [&](LxImage* out) {
+        return ippiLUT_Linear_8u_C1R(src->data, src->step, out->data, out->step, size, values, levels,
+                                     kGammaLevels);
+    });
 }
 
 int LxImageProcessor::lut3(LxImage* src, double* gamma, LxImage* dst) {
     reset();
     const QString name = QStringLiteral("lut");
     const QString report = QStringLiteral("lut3");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+    if (!checkImages(this, src, dst, name, Layouts::Colour, report))
         return getCode();
-    if ((src->channels != 3 && src->channels != 4) || (dst && dst->channels != src->channels)) {
-        createError(0, report, WRONG_CHANNEL);
-        return getCode();
-    }
     const IppiSize size = roiSize(src);
-    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkBlocks(this, src, dst, size, name))
         return getCode();
-    }
     if (!gamma) {
         createError(ippStsNullPtrErr, report, 0);
         return getCode();
@@ -161,39 +138,24 @@ int LxImageProcessor::lut3(LxImage* src, double* gamma, LxImage* dst) {
     const Ipp32s* valuePtrs[3] = {values[0], values[1], values[2]};
     const Ipp32s* levelPtrs[3] = {levels[0], levels[1], levels[2]};
     int counts[3] = {kGammaLevels, kGammaLevels, kGammaLevels};
-    bool noBuffer = false;
-    const IppStatus status = applyThroughCopy(
-        src, dst,
-        [&](LxImage* out) {
-            if (src->channels == 3)
-                return ippiLUT_Linear_8u_C3R(src->data, src->step, out->data, out->step, size, valuePtrs,
-                                             levelPtrs, counts);
-            return ippiLUT_Linear_8u_AC4R(src->data, src->step, out->data, out->step, size, valuePtrs,
-                                          levelPtrs, counts);
-        },
-        noBuffer);
-    if (noBuffer)
-        createError(0, name, NULL_IMAGE_POINTER);
-    else if (status != ippStsNoErr)
-        createError(status, report, 0);
-    return getCode();
+    return applyThroughCopy(this, src, dst, name, report, [&](LxImage* out) {
+        if (src->channels == 3)
+            return ippiLUT_Linear_8u_C3R(src->data, src->step, out->data, out->step, size, valuePtrs, levelPtrs,
+                                         counts);
+        return ippiLUT_Linear_8u_AC4R(src->data, src->step, out->data, out->step, size, valuePtrs, levelPtrs,
+                                      counts);
+    });
 }
 
 int LxImageProcessor::contrast(LxImage* src, int* low, int* high, LxImage* dst) {
     reset();
     const QString name = QStringLiteral("contrast");
     const QString report = QStringLiteral("contrast()");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+    if (!checkImages(this, src, dst, name, Layouts::Any, name))
         return getCode();
-    if (!layoutSupported(src->channels) || (dst && dst->channels != src->channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
     const IppiSize size = roiSize(src);
-    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkBlocks(this, src, dst, size, name))
         return getCode();
-    }
     if (!low || !high) {
         createError(ippStsNullPtrErr, report, 0);
         return getCode();
@@ -211,40 +173,27 @@ int LxImageProcessor::contrast(LxImage* src, int* low, int* high, LxImage* dst) 
     const Ipp32s* valuePtrs[3] = {values[0], values[1], values[2]};
     const Ipp32s* levelPtrs[3] = {levels[0], levels[1], levels[2]};
     int counts[3] = {4, 4, 4};
-    bool noBuffer = false;
-    const IppStatus status = applyThroughCopy(
-        src, dst,
-        [&](LxImage* out) {
-            switch (src->channels) {
-            case 1:
-                return ippiLUT_Linear_8u_C1R(src->data, src->step, out->data, out->step, size, values[0],
-                                             levels[0], 4);
-            case 3:
-                return ippiLUT_Linear_8u_C3R(src->data, src->step, out->data, out->step, size, valuePtrs,
-                                             levelPtrs, counts);
-            default:
-                return ippiLUT_Linear_8u_AC4R(src->data, src->step, out->data, out->step, size, valuePtrs,
-                                              levelPtrs, counts);
-            }
-        },
-        noBuffer);
-    if (noBuffer)
-        createError(0, name, NULL_IMAGE_POINTER);
-    else if (status != ippStsNoErr)
-        createError(status, report, 0);
-    return getCode();
+    return applyThroughCopy(this, src, dst, name, report, [&](LxImage* out) {
+        switch (src->channels) {
+        case 1:
+            return ippiLUT_Linear_8u_C1R(src->data, src->step, out->data, out->step, size, values[0], levels[0],
+                                         4);
+        case 3:
+            return ippiLUT_Linear_8u_C3R(src->data, src->step, out->data, out->step, size, valuePtrs, levelPtrs,
+                                         counts);
+        default:
+            return ippiLUT_Linear_8u_AC4R(src->data, src->step, out->data, out->step, size, valuePtrs, levelPtrs,
+                                          counts);
+        }
+    });
 }
 
 int LxImageProcessor::mulC(LxImage* src, uint* value, bool withAlpha, LxImage* dst) {
     reset();
     const QString name = QStringLiteral("mulC");
     const QString report = QStringLiteral("mulC()");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+    if (!checkImages(this, src, dst, name, Layouts::Any, name))
         return getCode();
-    if (!layoutSupported(src->channels) || (dst && dst->channels != src->channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
     const IppiSize size = roiSize(src);
     if (!coversRoi(src) || (dst && !covers(dst, dst->roi.x, dst->roi.y, size))) {
         createError(0, name, WRONG_IMAGE_SIZE);
@@ -302,7 +251,7 @@ static int runBinary(LxImageProcessor* self, LxImage* a, LxImage* b, LxImage* ds
     if (!self->validateImage(a, name, true) || !self->validateImage(b, name, true)
         || !self->validateImage(dst, name, false))
         return self->getCode();
-    if (a->channels != b->channels || !layoutSupported(a->channels) || (dst && dst->channels != a->channels)) {
+    if (a->channels != b->channels || !accepts(Layouts::Any, a->channels) || (dst && dst->channels != a->channels)) {
         self->createError(0, name, LxImageProcessor::WRONG_CHANNEL);
         return self->getCode();
     }
@@ -378,7 +327,7 @@ int LxImageProcessor::copy(LxImage* src, LxImage* dst) {
     }
     // The layout is a property of the primitive chosen after the size check, but is refused
     // before the black padding can be written.
-    if (!layoutSupported(src->channels)) {
+    if (!accepts(Layouts::Any, src->channels)) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
@@ -422,17 +371,11 @@ int LxImageProcessor::copy(LxImage* src, LxImage* dst) {
 int LxImageProcessor::mirror(Direction direction, LxImage* src, LxImage* dst) {
     reset();
     const QString name = QStringLiteral("mirror");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+    if (!checkImages(this, src, dst, name, Layouts::Any, name))
         return getCode();
-    if (!layoutSupported(src->channels) || (dst && dst->channels != src->channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
     const IppiSize size = dst ? roiSize(dst) : roiSize(src);
-    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkBlocks(this, src, dst, size, name))
         return getCode();
-    }
     const IppiAxis axis = direction == Vertical ? ippAxsVertical : direction == Both ? ippAxsBoth : ippAxsHorizontal;
     IppStatus status;
     if (dst) {

@@ -1,9 +1,11 @@
 // Region checks shared by the pixel-wise and threshold operations: every block a
-// primitive is handed must lie inside the pixels of its image.
+// primitive is handed must lie inside the pixels of its image. Also the checks that open
+// an operation on a source and an optional destination.
 #ifndef IMAGEPROCESSOR_PIXEL_REGIONS_H
 #define IMAGEPROCESSOR_PIXEL_REGIONS_H
 
 #include "ImageProcessor/LxImage.h"
+#include "ImageProcessor/LxImageProcessor.h"
 #include "ImageProcessor/ipp_types.h"
 
 namespace lx_regions {
@@ -43,6 +45,40 @@ inline bool coversBytes(const LxImage* image, qint64 offset, qint64 rowBytes, qi
 
 inline Ipp8u* pixelAt(LxImage* image, int x, int y) {
     return image->data + qint64(y) * image->step + qint64(x) * image->channels;
+}
+
+// The layouts an operation takes.
+enum class Layouts { Grey, Colour, Any };
+
+inline bool accepts(Layouts layouts, int channels) {
+    switch (layouts) {
+    case Layouts::Grey: return channels == 1;
+    case Layouts::Colour: return channels == 3 || channels == 4;
+    default: return channels == 1 || channels == 3 || channels == 4;
+    }
+}
+
+// src is valid, dst valid or absent; then src has one of `layouts` and dst, if given, src's.
+// The first failure is reported (the layout one under layoutName) and gives false.
+inline bool checkImages(LxImageProcessor* self, LxImage* src, LxImage* dst, const QString& name, Layouts layouts,
+                        const QString& layoutName) {
+    if (!self->validateImage(src, name, true) || !self->validateImage(dst, name, false))
+        return false;
+    if (!accepts(layouts, src->channels) || (dst && dst->channels != src->channels)) {
+        self->createError(0, layoutName, LxImageProcessor::WRONG_CHANNEL);
+        return false;
+    }
+    return true;
+}
+
+// The block of `size` at pixel (0, 0) lies inside src and, if given, dst; reported otherwise.
+inline bool checkBlocks(LxImageProcessor* self, const LxImage* src, const LxImage* dst, IppiSize size,
+                        const QString& name) {
+    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
+        self->createError(0, name, LxImageProcessor::WRONG_IMAGE_SIZE);
+        return false;
+    }
+    return true;
 }
 
 } // namespace lx_regions

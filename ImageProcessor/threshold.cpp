@@ -13,12 +13,8 @@ using namespace lx_regions;
 int LxImageProcessor::computeTreshold(LxImage* src, uchar* threshold) {
     reset();
     const QString name = QStringLiteral("computeTreshold");
-    if (!validateImage(src, name, true))
+    if (!checkImages(this, src, nullptr, name, Layouts::Any, name))
         return getCode();
-    if (src->channels != 1 && src->channels != 3 && src->channels != 4) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
     if (!coversRoi(src)) {
         createError(0, name, WRONG_IMAGE_SIZE);
         return getCode();
@@ -126,18 +122,12 @@ private:
 int LxImageProcessor::treshold(LxImage* src, uchar* low, uchar* high, LxImage* dst) {
     reset();
     const QString name = QStringLiteral("threshold");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
+    if (!checkImages(this, src, dst, name, Layouts::Any, name))
         return getCode();
     const int channels = src->channels;
-    if ((channels != 1 && channels != 3 && channels != 4) || (dst && dst->channels != channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
     const IppiSize size = roiSize(src);
-    if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkBlocks(this, src, dst, size, name))
         return getCode();
-    }
     if (!low || !high) {
         createError(ippStsNullPtrErr, name, 0);
         return getCode();

@@ -152,12 +152,7 @@ IP_INLINE void add_32f_row(const Ipp32f* a, Ipp32f* d, size_t n) {
 IP_INLINE IppStatus add_32f_ir(const Ipp32f* a, int aStep, Ipp32f* d, int dStep, IppiSize roi, size_t channels) {
     if (!a || !d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
-    size_t n = size_t(roi.width) * channels;
-    int h = roi.height;
-    if (h > 1 && is_row_length(aStep, n * 4) && is_row_length(dStep, n * 4)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, aStep, 4, dStep, 4);
     for (int y = 0; y < h; ++y) add_32f_row(row_at(a, aStep, y), row_at(d, dStep, y), n);
     return ippStsNoErr;
 }

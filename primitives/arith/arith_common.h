@@ -23,6 +23,17 @@ IP_INLINE bool bad_size(IppiSize r) { return r.width < 1 || r.height < 1; }
 // A region whose steps all equal its row length is one long row; the result is the same.
 IP_INLINE bool is_row_length(int step, size_t rowBytes) { return step > 0 && size_t(step) == rowBytes; }
 
+// A region of h rows of n elements over a source and a destination whose elements take sBytes and
+// dBytes bytes: one row of n x h elements when both steps equal their row lengths.
+struct Rows {
+    size_t n;
+    int h;
+};
+IP_INLINE Rows rows_of(size_t n, int h, int sStep, size_t sBytes, int dStep, size_t dBytes) {
+    if (h > 1 && is_row_length(sStep, n * sBytes) && is_row_length(dStep, n * dBytes)) return Rows{n * size_t(h), 1};
+    return Rows{n, h};
+}
+
 IP_INLINE Ipp8u clamp_byte(int v) { return Ipp8u(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Nearest integer with ties to even of a value t >= 0 already offset by 0.5: truncate, then step

@@ -109,16 +109,11 @@ IP_INLINE IppStatus u8_to_f32(const Ipp8u* s, int sStep, Ipp32f* d, int dStep, I
     if (!s || !d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
-    size_t n = size_t(roi.width) * channels;
-    int h = roi.height;
     bool stream = false;
 #if IP_ISA >= IP_ISA_SSE2
-    stream = stream_worthwhile(5 * size_t(roi.width) * size_t(h));
+    stream = stream_worthwhile(5 * size_t(roi.width) * size_t(roi.height));
 #endif
-    if (h > 1 && is_row_length(sStep, n) && is_row_length(dStep, 4 * n)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 1, dStep, 4);
     for (int y = 0; y < h; ++y) u8_to_f32_row(row_at(s, sStep, y), row_at(d, dStep, y), n, stream);
     return ippStsNoErr;
 }
@@ -143,12 +138,7 @@ IP_INLINE IppStatus f32_to_u8(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, I
     if (!s || !d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
-    size_t n = size_t(roi.width) * channels;
-    int h = roi.height;
-    if (h > 1 && is_row_length(sStep, 4 * n) && is_row_length(dStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 4, dStep, 1);
     if (mode == ippRndZero) f32_to_u8_rows<ippRndZero>(s, sStep, d, dStep, n, h);
     else if (mode == ippRndNear) f32_to_u8_rows<ippRndNear>(s, sStep, d, dStep, n, h);
     else f32_to_u8_rows<kRoundHalfUp>(s, sStep, d, dStep, n, h);

@@ -18,12 +18,7 @@ IP_INLINE IppStatus copy_checks(const void* s, const void* d, IppiSize roi) {
 template <class RowFn>
 IP_INLINE void copy_rows(const Ipp8u* s, int sStep, size_t sPixel, Ipp8u* d, int dStep, size_t dPixel, IppiSize roi,
                          RowFn row) {
-    size_t w = size_t(roi.width);
-    int h = roi.height;
-    if (h > 1 && is_row_length(sStep, w * sPixel) && is_row_length(dStep, w * dPixel)) {
-        w *= size_t(h);
-        h = 1;
-    }
+    const auto [w, h] = rows_of(size_t(roi.width), roi.height, sStep, sPixel, dStep, dPixel);
     for (int y = 0; y < h; ++y) row(row_at(s, sStep, y), row_at(d, dStep, y), w);
 }
 

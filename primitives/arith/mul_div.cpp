@@ -241,12 +241,7 @@ IP_DEFINE(ippiAbsDiffC_8u_C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int 
     if (bad_size(roiSize)) return ippStsSizeErr;
     if (srcStep < roiSize.width || dstStep < roiSize.width) return ippStsStepErr;
     const Ipp8u c = clamp_byte(value);
-    size_t n = size_t(roiSize.width);
-    int h = roiSize.height;
-    if (h > 1 && is_row_length(srcStep, n) && is_row_length(dstStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roiSize.width), roiSize.height, srcStep, 1, dstStep, 1);
     for (int y = 0; y < h; ++y) abs_diff_row(row_at(pSrc, srcStep, y), row_at(pDst, dstStep, y), n, c);
     return ippStsNoErr;
 }

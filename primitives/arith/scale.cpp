@@ -52,12 +52,7 @@ IP_INLINE IppStatus scale_16u(const Ipp16u* s, int sStep, Ipp8u* d, int dStep, I
     if (!s || !d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
-    size_t n = size_t(roi.width) * channels;
-    int h = roi.height;
-    if (h > 1 && is_row_length(sStep, 2 * n) && is_row_length(dStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 2, dStep, 1);
     for (int y = 0; y < h; ++y) {
         if (hint == ippAlgHintAccurate) scale_16u_row<true>(row_at(s, sStep, y), row_at(d, dStep, y), n);
         else scale_16u_row<false>(row_at(s, sStep, y), row_at(d, dStep, y), n);
@@ -131,12 +126,7 @@ IP_INLINE IppStatus scale_32f(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, I
     if (bad_size(roi)) return ippStsSizeErr;
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
     const Scale32fTo8u op(vMin, vMax);
-    size_t n = size_t(roi.width) * channels;
-    int h = roi.height;
-    if (h > 1 && is_row_length(sStep, 4 * n) && is_row_length(dStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 4, dStep, 1);
 #if IP_ISA >= IP_ISA_SSE2
     const int how = round_how();
     if (op.monotone && how == kRoundCvt) scale_32f_rows<kAc4, true, kRoundCvt>(s, sStep, d, dStep, n, h, op);
@@ -191,12 +181,7 @@ IP_INLINE IppStatus scale_8u(const Ipp8u* s, int sStep, Ipp32f* d, int dStep, Ip
     if (bad_size(roi)) return ippStsSizeErr;
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
     const Ipp32f factor = (vMax - vMin) / 255.0f;
-    size_t n = size_t(roi.width) * channels;
-    int h = roi.height;
-    if (h > 1 && is_row_length(sStep, n) && is_row_length(dStep, 4 * n)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 1, dStep, 4);
     for (int y = 0; y < h; ++y) scale_8u_row<kAc4>(row_at(s, sStep, y), row_at(d, dStep, y), n, factor, vMin);
     return ippStsNoErr;
 }

@@ -272,6 +272,15 @@ IP_INLINE void convert_image(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstS
     }
 }
 
+// The whole body of a conversion primitive: the argument checks, then the conversion.
+template <int SrcCh, int DstCh, class Op>
+IP_INLINE IppStatus check_and_convert(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi) {
+    IppStatus st = check_images(pSrc, pDst, roi);
+    if (st != ippStsNoErr) return st;
+    convert_image<SrcCh, DstCh>(pSrc, srcStep, pDst, dstStep, roi, Op());
+    return ippStsNoErr;
+}
+
 } // namespace
 } // namespace IP_NS
 

@@ -143,27 +143,19 @@ struct HlsToRgb {
 #endif
 };
 
-template <int Ch, class Op>
-IP_INLINE IppStatus run(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi) {
-    IppStatus st = check_images(pSrc, pDst, roi);
-    if (st != ippStsNoErr) return st;
-    convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, Op());
-    return ippStsNoErr;
-}
-
 } // namespace
 
 IP_DEFINE(ippiRGBToHLS_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, RgbToHls>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, RgbToHls>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiRGBToHLS_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, RgbToHls>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, RgbToHls>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiHLSToRGB_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, HlsToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, HlsToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiHLSToRGB_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, HlsToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, HlsToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
 } // namespace IP_NS

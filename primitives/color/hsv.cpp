@@ -163,27 +163,19 @@ struct HsvToRgb {
 #endif
 };
 
-template <int Ch, class Op>
-IP_INLINE IppStatus run(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi) {
-    IppStatus st = check_images(pSrc, pDst, roi);
-    if (st != ippStsNoErr) return st;
-    convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, Op());
-    return ippStsNoErr;
-}
-
 } // namespace
 
 IP_DEFINE(ippiRGBToHSV_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, RgbToHsv>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, RgbToHsv>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiRGBToHSV_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, RgbToHsv>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, RgbToHsv>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiHSVToRGB_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, HsvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, HsvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiHSVToRGB_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, HsvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, HsvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
 } // namespace IP_NS

@@ -12,8 +12,7 @@ IP_INLINE Ipp8u clamp_trunc(float x) { return x >= 255.0f ? 255 : x > 0.0f ? Ipp
 IP_INLINE Ipp8u clamp_trunc(double x) { return x >= 255.0 ? 255 : x > 0.0 ? Ipp8u(int(x)) : 0; }
 
 struct RgbToLuv {
-    const IpLuvLightness* t;
-    IP_INLINE static RgbToLuv make() { return RgbToLuv{ip_color_luv_lightness()}; }
+    const IpLuvLightness* t = ip_color_luv_lightness();
     IP_INLINE void pixel(const Ipp8u* s, Ipp8u* d) const {
         float R = s[0], G = s[1], B = s[2];
         float X = (0.412453f * R + 0.35758f * G + 0.180423f * B) / 255.0f;
@@ -89,7 +88,6 @@ struct RgbToLuv {
 };
 
 struct LuvToRgb {
-    IP_INLINE static LuvToRgb make() { return LuvToRgb(); }
     IP_INLINE void pixel(const Ipp8u* s, Ipp8u* d) const {
         int L = s[0], U = s[1], V = s[2];
         float l = float(L * 100) / 255.0f;
@@ -172,27 +170,19 @@ struct LuvToRgb {
 #endif
 };
 
-template <int Ch, class Op>
-IP_INLINE IppStatus run(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi) {
-    IppStatus st = check_images(pSrc, pDst, roi);
-    if (st != ippStsNoErr) return st;
-    convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, Op::make());
-    return ippStsNoErr;
-}
-
 } // namespace
 
 IP_DEFINE(ippiRGBToLUV_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, RgbToLuv>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, RgbToLuv>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiRGBToLUV_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, RgbToLuv>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, RgbToLuv>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiLUVToRGB_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, LuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, LuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiLUVToRGB_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, LuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, LuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
 } // namespace IP_NS

@@ -55,27 +55,19 @@ struct YuvToRgb {
 #endif
 };
 
-template <int SrcCh, int DstCh, class Op>
-IP_INLINE IppStatus run(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi) {
-    IppStatus st = check_images(pSrc, pDst, roi);
-    if (st != ippStsNoErr) return st;
-    convert_image<SrcCh, DstCh>(pSrc, srcStep, pDst, dstStep, roi, Op());
-    return ippStsNoErr;
-}
-
 } // namespace
 
 IP_DEFINE(ippiRGBToYUV_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, 3, RgbToYuv>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, RgbToYuv>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiRGBToYUV_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, 4, RgbToYuv>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, RgbToYuv>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiYUVToRGB_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<3, 3, YuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<3, 3, YuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 IP_DEFINE(ippiYUVToRGB_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    return run<4, 4, YuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
+    return check_and_convert<4, 4, YuvToRgb>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
 } // namespace IP_NS
