@@ -53,7 +53,7 @@ inline bool roiIsWhole(const LxImage& image) {
         && image.roi.height == image.height;
 }
 
-// The facade's record after a call: code and function name, with the IPP status of the cause.
+// The facade's record after a call: code and function name, with the primitive status of the cause.
 struct Record {
     int code;
     QString function;
