@@ -8,7 +8,7 @@ install(TARGETS ImageProcessor SharedKit EXPORT ImageProcessorTargets
 install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The primitive lists behind primitives.h keep their family folders.
 install(FILES primitives/primitives.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ImageProcessor/primitives)
-foreach(family arith threshold color)
+foreach(family IN LISTS IP_FAMILIES)
     install(FILES primitives/${family}/${family}.def
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ImageProcessor/primitives/${family})
 endforeach()

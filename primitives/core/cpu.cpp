@@ -21,7 +21,6 @@ constexpr Ipp32u kUnknownState = 1; // cache size not yet determined
 std::atomic<Ipp32u> g_maskLow{kAllOnes};
 std::atomic<Ipp32u> g_maskHigh{kAllOnes};
 std::atomic<Ipp32u> g_featuresLow{0};
-std::atomic<Ipp32u> g_featuresHigh{0};
 std::atomic<int> g_featuresReady{0};
 std::atomic<int> g_cacheState{int(kUnknownState)};
 std::atomic<int> g_cacheSize{0};
@@ -68,11 +67,10 @@ bool cached_features(Ipp32u* low, Ipp32u* high) {
     if (!g_featuresReady.load(std::memory_order_acquire)) {
         if (!ip_has_cpuid()) return false;
         g_featuresLow.store(features_from_cpuid(), std::memory_order_relaxed);
-        g_featuresHigh.store(0, std::memory_order_relaxed);
         g_featuresReady.store(1, std::memory_order_release);
     }
     *low = g_featuresLow.load(std::memory_order_relaxed);
-    *high = g_featuresHigh.load(std::memory_order_relaxed);
+    *high = 0; // no feature of the high word is defined
     return true;
 }
 
@@ -246,7 +244,6 @@ void ip_read_cpu_identity(IpCpuIdentity* id) {
 void ip_cpu_forget_caches(void) {
     g_featuresReady.store(0, std::memory_order_relaxed);
     g_featuresLow.store(0, std::memory_order_relaxed);
-    g_featuresHigh.store(0, std::memory_order_relaxed);
     set_mask(kAllOnes, kAllOnes);
     g_cacheSize.store(0, std::memory_order_relaxed);
     g_cacheState.store(int(kUnknownState), std::memory_order_relaxed);

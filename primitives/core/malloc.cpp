@@ -37,6 +37,13 @@ T* image_block(int width, int height, int* pStep, int bytesPerPixel) {
     return static_cast<T*>(ippMalloc(int(total)));
 }
 
+// n elements; null when n < 1 or the byte count does not fit the allocator's int length.
+template <typename T>
+T* signal_block(int n) {
+    if (n < 1 || n > std::numeric_limits<int>::max() / int(sizeof(T))) return nullptr;
+    return static_cast<T*>(ippMalloc(n * int(sizeof(T))));
+}
+
 } // namespace
 
 extern "C" {
@@ -63,20 +70,9 @@ IP_API Ipp32f* ippiMalloc_32f_C3(int w, int h, int* s) { return image_block<Ipp3
 
 IP_API void ippiFree(void* ptr) { ippFree(ptr); }
 
-IP_API Ipp64f* ippsMalloc_64f(int len) {
-    if (len < 1 || len > std::numeric_limits<int>::max() / 8) return nullptr;
-    return static_cast<Ipp64f*>(ippMalloc(8 * len));
-}
-
-Ipp8u* ippsMalloc_8u(int len) {
-    if (len < 1) return nullptr;
-    return static_cast<Ipp8u*>(ippMalloc(len));
-}
-
-Ipp32s* ippsMalloc_32s(int len) {
-    if (len < 1 || len > std::numeric_limits<int>::max() / 4) return nullptr;
-    return static_cast<Ipp32s*>(ippMalloc(4 * len));
-}
+IP_API Ipp64f* ippsMalloc_64f(int len) { return signal_block<Ipp64f>(len); }
+Ipp8u* ippsMalloc_8u(int len) { return signal_block<Ipp8u>(len); }
+Ipp32s* ippsMalloc_32s(int len) { return signal_block<Ipp32s>(len); }
 
 void ippsFree(void* ptr) { ippFree(ptr); }
 
