@@ -46,11 +46,7 @@ struct AlignedDeleter {
 };
 
 // FreeImage stores the bottom row first.
-const BYTE* topDownRow(FIBITMAP* dib, int y) {
-    return FreeImage_GetScanLine(dib, static_cast<int>(FreeImage_GetHeight(dib)) - 1 - y);
-}
-
-BYTE* topDownRowMutable(FIBITMAP* dib, int y) {
+BYTE* topDownRow(FIBITMAP* dib, int y) {
     return FreeImage_GetScanLine(dib, static_cast<int>(FreeImage_GetHeight(dib)) - 1 - y);
 }
 
@@ -236,7 +232,7 @@ void writeImage(const LxImage& image, const std::string& path) {
     }
     for (int y = 0; y < h; ++y) {
         const uchar* src = image.data + static_cast<size_t>(y) * image.step;
-        BYTE* dst = topDownRowMutable(dib.get(), y);
+        BYTE* dst = topDownRow(dib.get(), y);
         if (ch == 1) {
             std::memcpy(dst, src, static_cast<size_t>(w));
             continue;

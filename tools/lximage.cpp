@@ -22,13 +22,9 @@ void printUsage(std::FILE* out) {
 }
 
 const char* channelName(int channels, int index) {
-    static const char* const grey[] = {"grey"};
-    static const char* const greyAlpha[] = {"grey", "alpha"};
     static const char* const rgba[] = {"red", "green", "blue", "alpha"};
-    if (channels == 1)
-        return grey[0];
-    if (channels == 2)
-        return greyAlpha[index];
+    if (channels <= 2)
+        return index == 0 ? "grey" : "alpha";
     return rgba[index];
 }
 

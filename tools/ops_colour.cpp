@@ -50,18 +50,8 @@ void writeRaw(const std::string& path, const std::vector<uchar>& bytes) {
         runtimeError("cannot write '" + path + "'");
 }
 
-void requirePositiveRoi(const Invocation& inv, const LxImage& image) {
-    if (image.roi.width < 1 || image.roi.height < 1)
-        usageError(inv.command() + ": the region needs a positive width and height");
-}
-
 int runConversion(const Invocation& inv, ConversionOp op) {
-    LxImage image;
-    readImage(inv.arg(0), image);
-    applyRoi(inv, image);
-    check((facade().*op)(&image, nullptr), inv.command());
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) { return (facade().*op)(&image, nullptr); });
 }
 
 int runYUVtoRGB(const Invocation& inv) { return runConversion(inv, &LxImageProcessor::YUVtoRGB); }
@@ -91,17 +81,14 @@ int runGrayscale(const Invocation& inv) {
 }
 
 int runColorTwist(const Invocation& inv) {
-    LxImage image;
-    readImage(inv.arg(0), image);
-    applyRoi(inv, image);
-    const std::vector<double> m =
-        inv.has("matrix") ? numberList(inv, "matrix", 12, 0) : std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    float twist[3][4];
-    for (int k = 0; k < 12; ++k)
-        twist[k / 4][k % 4] = float(m[k]);
-    check(facade().colorTwist(&image, twist, nullptr), "colorTwist");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        const std::vector<double> m = inv.has("matrix") ? numberList(inv, "matrix", 12, 0)
+                                                        : std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        float twist[3][4];
+        for (int k = 0; k < 12; ++k)
+            twist[k / 4][k % 4] = float(m[k]);
+        return facade().colorTwist(&image, twist, nullptr);
+    });
 }
 
 int runYUV422(const Invocation& inv) {
@@ -135,31 +122,26 @@ int runYUV420(const Invocation& inv) {
     return ExitOk;
 }
 
-int runCalcRGB(const Invocation& inv) {
-    uchar r = 0, g = 0, b = 0;
-    check(facade().calcRGB(uchar(integerArg(inv, 0, 0, 255)), uchar(integerArg(inv, 1, 0, 255)),
-                           uchar(integerArg(inv, 2, 0, 255)), r, g, b),
-          "calcRGB");
-    std::printf("R G B: %d %d %d\n", r, g, b);
+using PixelConversionOp = int (LxImageProcessor::*)(uchar, uchar, uchar, uchar&, uchar&, uchar&);
+
+// Three bytes from the arguments, three printed after `label`.
+int runPixelConversion(const Invocation& inv, PixelConversionOp op, const char* label) {
+    uchar out[3] = {0, 0, 0};
+    check((facade().*op)(uchar(integerArg(inv, 0, 0, 255)), uchar(integerArg(inv, 1, 0, 255)),
+                         uchar(integerArg(inv, 2, 0, 255)), out[0], out[1], out[2]),
+          inv.command());
+    std::printf("%s: %d %d %d\n", label, out[0], out[1], out[2]);
     return ExitOk;
 }
 
-int runCalcLUV(const Invocation& inv) {
-    uchar l = 0, u = 0, v = 0;
-    check(facade().calcLUV(uchar(integerArg(inv, 0, 0, 255)), uchar(integerArg(inv, 1, 0, 255)),
-                           uchar(integerArg(inv, 2, 0, 255)), l, u, v),
-          "calcLUV");
-    std::printf("L U V: %d %d %d\n", l, u, v);
-    return ExitOk;
-}
+int runCalcRGB(const Invocation& inv) { return runPixelConversion(inv, &LxImageProcessor::calcRGB, "R G B"); }
+int runCalcLUV(const Invocation& inv) { return runPixelConversion(inv, &LxImageProcessor::calcLUV, "L U V"); }
 
 int runConvertChannelNum(const Invocation& inv) {
-    LxImage image;
-    readImage(inv.arg(0), image);
-    const int channels = inv.choice("channels", {{"1", 1}, {"3", 3}, {"4", 4}}, 3);
-    check(facade().convertChannelNum(&image, channels), "convertChannelNum");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        const int channels = inv.choice("channels", {{"1", 1}, {"3", 3}, {"4", 4}}, 3);
+        return facade().convertChannelNum(&image, channels);
+    });
 }
 
 int runCopyChannel(const Invocation& inv) {

@@ -11,60 +11,36 @@
 namespace lximage {
 namespace {
 
-LxImage* readInto(const Invocation& inv, size_t index, LxImage& image) {
-    readImage(inv.arg(index), image);
-    return &image;
-}
-
 int runInvert(const Invocation& inv) {
-    LxImage image;
-    readInto(inv, 0, image);
-    applyRoi(inv, image);
-    check(facade().invert(&image, nullptr), "invert");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [](LxImage& image) { return facade().invert(&image, nullptr); });
 }
 
 int runLut(const Invocation& inv) {
-    LxImage image;
-    readInto(inv, 0, image);
-    applyRoi(inv, image);
-    check(facade().lut(&image, inv.number("gamma", 1.0), nullptr), "lut");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) { return facade().lut(&image, inv.number("gamma", 1.0), nullptr); });
 }
 
 int runLut3(const Invocation& inv) {
-    LxImage image;
-    readInto(inv, 0, image);
-    applyRoi(inv, image);
-    std::vector<double> gamma = numberList(inv, "gamma", 3, 1.0);
-    check(facade().lut3(&image, gamma.data(), nullptr), "lut3");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        std::vector<double> gamma = numberList(inv, "gamma", 3, 1.0);
+        return facade().lut3(&image, gamma.data(), nullptr);
+    });
 }
 
 int runContrast(const Invocation& inv) {
-    LxImage image;
-    readInto(inv, 0, image);
-    applyRoi(inv, image);
-    std::vector<int> low = byteList(inv, "low", 3, 0);
-    std::vector<int> high = byteList(inv, "high", 3, 255);
-    check(facade().contrast(&image, low.data(), high.data(), nullptr), "contrast");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        std::vector<int> low = byteList(inv, "low", 3, 0);
+        std::vector<int> high = byteList(inv, "high", 3, 255);
+        return facade().contrast(&image, low.data(), high.data(), nullptr);
+    });
 }
 
 int runMulC(const Invocation& inv) {
-    LxImage image;
-    readInto(inv, 0, image);
-    applyRoi(inv, image);
-    const std::vector<int> v = byteList(inv, "value", 4, 255);
-    uint value[4] = {uint(v[0]), uint(v[1]), uint(v[2]), uint(v[3])};
-    const bool withAlpha = inv.choice("alpha", {{"no", 0}, {"yes", 1}}, 0) != 0;
-    check(facade().mulC(&image, value, withAlpha, nullptr), "mulC");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        const std::vector<int> v = byteList(inv, "value", 4, 255);
+        uint value[4] = {uint(v[0]), uint(v[1]), uint(v[2]), uint(v[3])};
+        const bool withAlpha = inv.choice("alpha", {{"no", 0}, {"yes", 1}}, 0) != 0;
+        return facade().mulC(&image, value, withAlpha, nullptr);
+    });
 }
 
 using TwoSourceOp = int (LxImageProcessor::*)(LxImage*, LxImage*, LxImage*);
@@ -72,8 +48,8 @@ using TwoSourceOp = int (LxImageProcessor::*)(LxImage*, LxImage*, LxImage*);
 // The result goes where the in-place form puts it: a for add and substract, b for the logic.
 int runTwoSources(const Invocation& inv, TwoSourceOp op, bool intoA) {
     LxImage a, b;
-    readInto(inv, 0, a);
-    readInto(inv, 1, b);
+    readImage(inv.arg(0), a);
+    readImage(inv.arg(1), b);
     applyRoi(inv, a);
     check((facade().*op)(&a, &b, nullptr), inv.command());
     writeImage(intoA ? a : b, inv.arg(2));
@@ -87,12 +63,11 @@ int runOr(const Invocation& inv) { return runTwoSources(inv, &LxImageProcessor::
 
 int runCopy(const Invocation& inv) {
     LxImage image;
-    readInto(inv, 0, image);
+    readImage(inv.arg(0), image);
     if (!inv.has("roi"))
         usageError("copy: --roi X,Y,W,H is required");
     applyRoi(inv, image);
-    if (image.roi.width < 1 || image.roi.height < 1)
-        usageError("copy: the region needs a positive width and height");
+    requirePositiveRoi(inv, image);
     LxImage out(image.roi.width, image.roi.height, image.channels);
     check(facade().copy(&image, &out), "copy");
     writeImage(out, inv.arg(1));
@@ -100,17 +75,14 @@ int runCopy(const Invocation& inv) {
 }
 
 int runMirror(const Invocation& inv) {
-    LxImage image;
-    readInto(inv, 0, image);
-    applyRoi(inv, image);
-    const int direction = inv.choice(
-        "direction",
-        {{"vertical", LxImageProcessor::Vertical}, {"horizontal", LxImageProcessor::Horizontal},
-         {"both", LxImageProcessor::Both}},
-        LxImageProcessor::Both);
-    check(facade().mirror(static_cast<LxImageProcessor::Direction>(direction), &image, nullptr), "mirror");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        const int direction = inv.choice(
+            "direction",
+            {{"vertical", LxImageProcessor::Vertical}, {"horizontal", LxImageProcessor::Horizontal},
+             {"both", LxImageProcessor::Both}},
+            LxImageProcessor::Both);
+        return facade().mirror(static_cast<LxImageProcessor::Direction>(direction), &image, nullptr);
+    });
 }
 
 int runGammaCurve(const Invocation& inv) {

@@ -1,8 +1,9 @@
-// Option lists shared by the pixel-wise and threshold subcommands.
+// Option lists and handler bodies shared by the operation subcommands.
 #ifndef LXIMAGE_OPS_PIXEL_ARGS_H
 #define LXIMAGE_OPS_PIXEL_ARGS_H
 
 #include "commands.h"
+#include "image_io.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -54,6 +55,23 @@ inline void applyRoi(const Invocation& inv, LxImage& image) {
             usageError(inv.command() + ": --roi needs four whole numbers X,Y,W,H");
     image.roi = LxImage::Roi{static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]),
                              static_cast<int>(r[3])};
+}
+
+inline void requirePositiveRoi(const Invocation& inv, const LxImage& image) {
+    if (image.roi.width < 1 || image.roi.height < 1)
+        usageError(inv.command() + ": the region needs a positive width and height");
+}
+
+// IN OUT [--roi]: reads IN, sets the ROI, runs `op(image)` (a facade result; options are
+// parsed there, after the image is read) and writes the image to OUT.
+template <typename Op>
+int runInPlace(const Invocation& inv, Op op) {
+    LxImage image;
+    readImage(inv.arg(0), image);
+    applyRoi(inv, image);
+    check(op(image), inv.command());
+    writeImage(image, inv.arg(1));
+    return ExitOk;
 }
 
 } // namespace lximage

@@ -29,16 +29,13 @@ int runComputeTreshold(const Invocation& inv) {
 }
 
 int runTreshold(const Invocation& inv) {
-    LxImage image;
-    readImage(inv.arg(0), image);
-    applyRoi(inv, image);
-    const std::vector<int> lo = byteList(inv, "low", 3, 128);
-    const std::vector<int> hi = byteList(inv, "high", 3, 255);
-    uchar low[3] = {uchar(lo[0]), uchar(lo[1]), uchar(lo[2])};
-    uchar high[3] = {uchar(hi[0]), uchar(hi[1]), uchar(hi[2])};
-    check(facade().treshold(&image, low, high, nullptr), "treshold");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        const std::vector<int> lo = byteList(inv, "low", 3, 128);
+        const std::vector<int> hi = byteList(inv, "high", 3, 255);
+        uchar low[3] = {uchar(lo[0]), uchar(lo[1]), uchar(lo[2])};
+        uchar high[3] = {uchar(hi[0]), uchar(hi[1]), uchar(hi[2])};
+        return facade().treshold(&image, low, high, nullptr);
+    });
 }
 
 int runTresholdAuto(const Invocation& inv) {
@@ -53,13 +50,11 @@ int runTresholdAuto(const Invocation& inv) {
 }
 
 int runAdaptTreshold(const Invocation& inv) {
-    LxImage image;
-    readImage(inv.arg(0), image);
-    const int block = inv.integer("block", 15, 1, 4095);
-    const double param = inv.number("param", 5.0);
-    check(facade().adaptTreshold(&image, nullptr, block, param), "adaptTreshold");
-    writeImage(image, inv.arg(1));
-    return ExitOk;
+    return runInPlace(inv, [&](LxImage& image) {
+        const int block = inv.integer("block", 15, 1, 4095);
+        const double param = inv.number("param", 5.0);
+        return facade().adaptTreshold(&image, nullptr, block, param);
+    });
 }
 
 CommandRegistrar computeTresholdCommand({"computeTreshold", "IN [--roi X,Y,W,H]",

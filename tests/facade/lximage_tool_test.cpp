@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <string>
 
 #ifndef LXIMAGE_PATH
@@ -187,8 +186,6 @@ TEST_F(LximageTool, ErrorsGiveOneLineAndAnExitCode) {
 }
 
 TEST_F(LximageTool, OperationErrorsCarryTheRecordsTexts) {
-    if (lximage({QStringLiteral("help"), QStringLiteral("add")}).exitCode != 0)
-        GTEST_SKIP() << "no add command in this build";
     QImage rgb(4, 4, QImage::Format_RGB888);
     rgb.fill(Qt::red);
     QImage grey(4, 4, QImage::Format_Grayscale8);
