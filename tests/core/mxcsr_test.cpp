@@ -8,6 +8,14 @@ namespace {
 constexpr Ipp32u kRounding = 0x6000;
 constexpr Ipp32u kDaz = 0x40;
 
+// Converts with the processor's SSE rounding, so a test sees the register really in force.
+int convertWithMxcsr(float value) {
+    volatile float v = value;
+    int rounded;
+    __asm__ __volatile__("cvtss2si %1, %0" : "=r"(rounded) : "x"(float(v)));
+    return rounded;
+}
+
 // Restores the caller's floating-point environment whatever a test does.
 class ControlRegisters : public ::testing::Test {
 protected:
@@ -26,9 +34,14 @@ private:
 };
 
 TEST_F(ControlRegisters, MxcsrWriteThenRead) {
-    for (Ipp32u value : {0x1F80u, 0x9F80u, 0x3F80u, 0x5F80u, 0x7F80u, 0x1F00u}) {
-        ip_mxcsr_write(value);
-        EXPECT_EQ(ip_mxcsr_read(), value);
+    // 1.5 and -1.5 convert differently under each rounding field: the write must reach the processor.
+    const struct { Ipp32u value; int plus, minus; } cases[] = {
+        {0x1F80u, 2, -2}, {0x9F80u, 2, -2}, {0x3F80u, 1, -2}, {0x5F80u, 2, -1}, {0x7F80u, 1, -1}, {0x1F00u, 2, -2}};
+    for (const auto& c : cases) {
+        ip_mxcsr_write(c.value);
+        EXPECT_EQ(ip_mxcsr_read(), c.value);
+        EXPECT_EQ(convertWithMxcsr(1.5f), c.plus) << std::hex << c.value;
+        EXPECT_EQ(convertWithMxcsr(-1.5f), c.minus) << std::hex << c.value;
     }
     ip_mxcsr_write(0x7F80);
     ip_mxcsr_set_default();
@@ -41,17 +54,16 @@ TEST_F(ControlRegisters, RoundNearestClearsOnlyTheRoundingField) {
         ip_mxcsr_write(before);
         EXPECT_EQ(ip_mxcsr_round_nearest(), before) << std::hex << mode;
         EXPECT_EQ(ip_mxcsr_read(), before & ~kRounding) << std::hex << mode;
-        // Rounding really follows the register: 2.5 converts to the even neighbour.
-        volatile float half = 2.5f;
-        int rounded;
-        __asm__ __volatile__("cvtss2si %1, %0" : "=r"(rounded) : "x"(float(half)));
-        EXPECT_EQ(rounded, 2);
+        // Rounding really follows the register: halves convert to the even neighbour.
+        EXPECT_EQ(convertWithMxcsr(2.5f), 2) << std::hex << mode;
+        EXPECT_EQ(convertWithMxcsr(1.5f), 2) << std::hex << mode;
+        EXPECT_EQ(convertWithMxcsr(-1.5f), -2) << std::hex << mode;
     }
 }
 
 TEST_F(ControlRegisters, X87ControlWordRoundTrip) {
     const Ipp16u cw = ip_x87_control_word();
-    const Ipp16u changed = Ipp16u((cw & ~0x0C00) | 0x0C00); // round toward zero
+    const Ipp16u changed = Ipp16u(cw ^ 0x0C00); // another rounding mode, whatever the current one
     ip_x87_set_control_word(changed);
     EXPECT_EQ(ip_x87_control_word(), changed);
     ip_x87_set_control_word(cw);

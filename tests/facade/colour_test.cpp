@@ -136,7 +136,6 @@ TEST(ColourConversions, KnownColoursThroughTheFacade) {
 }
 
 TEST(ColourConversions, RefusedCallsLeaveImagesAndNameTheOperation) {
-    auto rgb = [] { return pattern(6, 4, 3); };
     struct Case {
         const char* what;
         int roi[4];
@@ -174,7 +173,7 @@ TEST(ColourConversions, RefusedCallsLeaveImagesAndNameTheOperation) {
         LxImage empty;
         EXPECT_EQ((facade().*conv.op)(nullptr, nullptr), 7);
         EXPECT_EQ((facade().*conv.op)(&empty, nullptr), 6);
-        auto src = rgb();
+        auto src = pattern(6, 4, 3);
         EXPECT_EQ((facade().*conv.op)(src.get(), &empty), 6);
     }
 }

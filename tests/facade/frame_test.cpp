@@ -1,5 +1,6 @@
 #include "ImageProcessor/LxImageProcessor.h"
 #include "ImageProcessor/primitives.h"
+#include "pixel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,7 @@ TEST_F(LoggingTest, ConstructorSelectsTheProcessorBuild) {
     LxAppError::theLogCB = callbackA;
     ippStaticInit();
     const int chosen = ippJumpIndexForMergedLibs;
+    ASSERT_NE(chosen, 0) << "the generic build would hide whether the constructor selects";
     ippStaticInitCpu(0);
     ASSERT_EQ(ippJumpIndexForMergedLibs, 0);
     LxImageProcessor ip(callbackB);
@@ -294,18 +296,11 @@ TEST_F(FrameTest, CheckConcordance) {
 
 // A 3-channel image whose pixels all have the samples given.
 std::unique_ptr<LxImage> uniformRgb(int w, int h, std::initializer_list<std::vector<uchar>> pixels) {
-    auto image = std::make_unique<LxImage>(w, h, 3);
-    std::vector<std::vector<uchar>> list(pixels);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::vector<uchar>& p = list[(y * w + x) % list.size()];
-            for (int c = 0; c < 3; ++c)
-                image->data[y * image->step + x * 3 + c] = p[c];
-        }
-    return image;
+    const std::vector<std::vector<uchar>> list(pixels);
+    return pixtest::makeImage(w, h, 3, [&](int x, int y, int c) { return list[(y * w + x) % list.size()][c]; });
 }
 
-std::unique_ptr<LxImage> grey(int value) { return uniformRgb(1, 1, {{uchar(value), uchar(value), uchar(value)}}); }
+std::unique_ptr<LxImage> grey(int value) { return pixtest::uniform(1, 1, 3, value); }
 
 TEST_F(FrameTest, FindOrderSortsBySummedMeanBrightness) {
     struct Case {
@@ -374,16 +369,24 @@ TEST_F(FrameTest, FindOrderRefusesMissingOrDisagreeingImages) {
     auto a = grey(10), b = grey(20);
     auto big = uniformRgb(64, 64, {{200, 200, 200}});
     LxImage empty;
-    uchar* sentinel = a->data;
-    uchar *darkest = sentinel, *middle = sentinel, *brightest = sentinel;
-    EXPECT_FALSE(ip.findOrder(a.get(), nullptr, b.get(), darkest, middle, brightest));
-    EXPECT_EQ(darkest, nullptr);
-    EXPECT_EQ(middle, nullptr);
-    EXPECT_EQ(brightest, nullptr);
-    // Summing over the first image's size must not run past a smaller one.
-    EXPECT_FALSE(ip.findOrder(big.get(), a.get(), b.get(), darkest, middle, brightest));
-    EXPECT_FALSE(ip.findOrder(a.get(), &empty, b.get(), darkest, middle, brightest));
-    EXPECT_EQ(brightest, nullptr);
+    const struct {
+        const char* what;
+        LxImage *a, *b, *c;
+    } cases[] = {
+        {"missing image", a.get(), nullptr, b.get()},
+        // Summing over the first image's size must not run past a smaller one.
+        {"first image larger", big.get(), a.get(), b.get()},
+        {"empty image", a.get(), &empty, b.get()},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        uchar* sentinel = a->data;
+        uchar *darkest = sentinel, *middle = sentinel, *brightest = sentinel;
+        EXPECT_FALSE(ip.findOrder(k.a, k.b, k.c, darkest, middle, brightest));
+        EXPECT_EQ(darkest, nullptr);
+        EXPECT_EQ(middle, nullptr);
+        EXPECT_EQ(brightest, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------- swapBuffers

@@ -1,4 +1,5 @@
 #include "ImageProcessor/LxImage.h"
+#include "pixel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,12 @@ qint64 pooledBytes() {
     return LxImage::theMemPoolSize;
 }
 
-// Pixel (x, y) sample c of the image.
-uchar& at(LxImage& image, int x, int y, int c = 0) {
-    return image.data[y * image.step + x * image.channels + c];
-}
+using pixtest::at;
+using pixtest::bytes;
 
 // Every byte of the buffer gets a value derived from its offset (padding included).
 void fillPattern(LxImage& image, int seed = 0) {
     for (int i = 0; i < image.step * image.height; ++i) image.data[i] = uchar(i * 7 + seed);
-}
-
-std::vector<uchar> bufferOf(const LxImage& image) {
-    return std::vector<uchar>(image.data, image.data + image.step * image.height);
 }
 
 void expectRoi(const LxImage& image, int x, int y, int w, int h) {
@@ -217,7 +212,7 @@ TEST(LxImageLayout, ConstructorTakesOneToFourChannelsAndCopiesTheData) {
     LxImage two(7, 3, 2, src.data());
     ASSERT_NE(two.data, nullptr);
     EXPECT_EQ(two.step, 16);
-    EXPECT_EQ(bufferOf(two), src);
+    EXPECT_EQ(bytes(two), src);
     expectRoi(two, 0, 0, 7, 3);
 
     for (int channels : {0, 5, -1}) {
@@ -248,7 +243,7 @@ TEST(LxImageLayout, CopyIsDeepAndKeepsTheRoi) {
     image.setQRoi(QRect(1, 1, 2, 2));
     LxImage copy(image);
     EXPECT_NE(copy.data, image.data);
-    EXPECT_EQ(bufferOf(copy), bufferOf(image));
+    EXPECT_EQ(bytes(copy), bytes(image));
     expectRoi(copy, 1, 1, 2, 2);
     EXPECT_EQ(copy.step, 16);
 }
@@ -262,25 +257,25 @@ TEST(LxImageLayout, AssignmentCopiesPixelsAndRoi) {
     uchar* kept = same.data;
     same = src;
     EXPECT_EQ(same.data, kept);
-    EXPECT_EQ(bufferOf(same), bufferOf(src));
+    EXPECT_EQ(bytes(same), bytes(src));
     expectRoi(same, 1, 2, 3, 1);
 
     LxImage other(2, 2, 1);
     other = src;
     EXPECT_EQ(other.width, 5);
     EXPECT_EQ(other.channels, 3);
-    EXPECT_EQ(bufferOf(other), bufferOf(src));
+    EXPECT_EQ(bytes(other), bytes(src));
     expectRoi(other, 1, 2, 3, 1);
 
     other = other;
-    EXPECT_EQ(bufferOf(other), bufferOf(src));
+    EXPECT_EQ(bytes(other), bytes(src));
 
     // The setters refuse two channels and empty images; assignment still copies them.
     LxImage two(3, 2, 2);
     fillPattern(two, 9);
     other = two;
     EXPECT_EQ(other.channels, 2);
-    EXPECT_EQ(bufferOf(other), bufferOf(two));
+    EXPECT_EQ(bytes(other), bytes(two));
     other = LxImage();
     EXPECT_EQ(other.data, nullptr);
     EXPECT_EQ(other.width + other.height + other.channels + other.step, 0);
@@ -290,36 +285,36 @@ TEST(LxImageSetters, SetImageChannelAndRoiRules) {
     LxImage image(4, 3, 3);
     fillPattern(image);
     image.setQRoi(QRect(1, 1, 2, 1));
-    const std::vector<uchar> before = bufferOf(image);
+    const std::vector<uchar> before = bytes(image);
 
     std::vector<uchar> src(64, 0xab);
     image.setImage(4, 3, 2, src.data());
     EXPECT_EQ(image.channels, 3);
-    EXPECT_EQ(bufferOf(image), before);
+    EXPECT_EQ(bytes(image), before);
 
     image.setImage(4, 3, 3, nullptr); // same dimensions, nothing to copy
-    EXPECT_EQ(bufferOf(image), before);
+    EXPECT_EQ(bytes(image), before);
 
     image.setImage(4, 3, 3, src.data());
-    EXPECT_EQ(bufferOf(image), std::vector<uchar>(36, 0xab));
+    EXPECT_EQ(bytes(image), std::vector<uchar>(36, 0xab));
     expectRoi(image, 1, 1, 2, 1);
 
     image.setImage(5, 3, 1, src.data());
     EXPECT_EQ(image.step, 8);
-    EXPECT_EQ(bufferOf(image), std::vector<uchar>(24, 0xab));
+    EXPECT_EQ(bytes(image), std::vector<uchar>(24, 0xab));
     expectRoi(image, 0, 0, 5, 3);
 }
 
 TEST(LxImageSetters, WholeBufferCopiesNeedTheExactSize) {
     LxImage image(3, 2, 1); // step 4, 8 bytes
     fillPattern(image);
-    const std::vector<uchar> before = bufferOf(image);
+    const std::vector<uchar> before = bytes(image);
     std::vector<uchar> src(9, 0x11);
     image.setImage(9u, src.data());
     image.setImage(8u, nullptr);
-    EXPECT_EQ(bufferOf(image), before);
+    EXPECT_EQ(bytes(image), before);
     image.setImage(8u, src.data());
-    EXPECT_EQ(bufferOf(image), std::vector<uchar>(8, 0x11));
+    EXPECT_EQ(bytes(image), std::vector<uchar>(8, 0x11));
 
     std::vector<uchar> dst(9, 0);
     EXPECT_FALSE(image.getBufferCopy(dst.data(), 9));
@@ -453,7 +448,7 @@ TEST(LxImagePixels, DataAtAveragesTheClippedWindow) {
     LxImage image(4, 3, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            for (int c = 0; c < 3; ++c) at(image, x, y, c) = uchar(10 * (y * 4 + x) + c);
+            for (int c = 0; c < 3; ++c) image.data[y * image.step + x * 3 + c] = uchar(10 * (y * 4 + x) + c);
     uchar r = 9, g = 9, b = 9;
     image.getDataAt(0, 0, r, g, b, 1); // pixels 0, 1, 4, 5
     EXPECT_EQ(r, (0 + 10 + 40 + 50) / 4);
@@ -519,7 +514,7 @@ TEST(LxImageEdit, FillColorWritesOnlyTheChosenSamples) {
     fillPattern(two);
     LxImage twoBefore(two);
     two.fillColor(1, 1, 1, false);
-    EXPECT_EQ(bufferOf(two), bufferOf(twoBefore));
+    EXPECT_EQ(bytes(two), bytes(twoBefore));
 }
 
 TEST(LxImageEdit, FillColorStartsAtTheRoiOrAtTheOrigin) {
@@ -576,7 +571,7 @@ TEST(LxImageEdit, SwapRBOnlyForThreeChannels) {
     fillPattern(four);
     LxImage before(four);
     four.swapRB();
-    EXPECT_EQ(bufferOf(four), bufferOf(before));
+    EXPECT_EQ(bytes(four), bytes(before));
 }
 
 // ---------------------------------------------------------------- QImage and IplImage
@@ -706,7 +701,7 @@ TEST(LxImageConvert, GrayToRgbErrors) {
         const LxImage before(image);
         expectError(image.grayToRGB(), 8, "grayToRGB()", "Wrong channel");
         EXPECT_EQ(image.channels, channels);
-        EXPECT_EQ(bufferOf(image), bufferOf(before));
+        EXPECT_EQ(bytes(image), bytes(before));
     }
     LxImage empty;
     expectError(empty.grayToRGB(), 7, "grayToRGB()", "Null image pointer");
@@ -747,7 +742,7 @@ TEST(LxImageConvert, ConvertToRgbErrorsLeaveTheImage) {
     const LxImage before(two);
     expectError(two.convertToRGB(), 8, "convertToRGB()", "Wrong channel");
     EXPECT_EQ(two.channels, 2);
-    EXPECT_EQ(bufferOf(two), bufferOf(before));
+    EXPECT_EQ(bytes(two), bytes(before));
     expectRoi(two, 1, 1, 1, 1);
 
     LxImage empty;

@@ -1,4 +1,4 @@
-// Small images with known samples for the pixel-wise and threshold facade tests.
+// Small images with known samples and the facade record, shared by the facade tests.
 #ifndef TESTS_FACADE_PIXEL_FIXTURE_H
 #define TESTS_FACADE_PIXEL_FIXTURE_H
 

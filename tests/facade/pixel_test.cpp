@@ -40,6 +40,7 @@ TEST(PixelCurves, LutWithGammaOneIsNearlyIdentityAndGammaTwoBrightens) {
     ASSERT_EQ(facade().lut(src.get(), 2.0, nullptr), 0);
     for (int i = 0; i < 256; ++i)
         EXPECT_GE(at(*src, i % 16, i / 16), i) << i;
+    EXPECT_GT(at(*src, 0, 8), 128 + 32) << "mid grey must brighten (about 180)";
 }
 
 TEST(PixelCurves, ContrastStretchesBetweenLowAndHigh) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -120,6 +119,7 @@ TEST(LxAppError, OwnCauseChainAsArgumentIsSafe) {
     e.setError(LxAppError::CategoryError, 200, 4, &e, "self()", "m", "t");
     ASSERT_NE(e.getCause(), nullptr);
     EXPECT_EQ(e.getCause()->getFunction(), QString("again()"));
+    ASSERT_NE(e.getCause()->getCause(), nullptr);
     EXPECT_EQ(e.getCause()->getCause()->getFunction(), QString("inner()"));
 
     e = *e.getCause();
