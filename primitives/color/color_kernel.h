@@ -21,6 +21,15 @@ IP_INLINE IppStatus check_images(const void* src, const void* dst, IppiSize roi)
 IP_INLINE const Ipp8u* row_at(const Ipp8u* p, int step, int y) { return p + std::ptrdiff_t(y) * step; }
 IP_INLINE Ipp8u* row_at(Ipp8u* p, int step, int y) { return p + std::ptrdiff_t(y) * step; }
 
+IP_INLINE int max3(int a, int b, int c) {
+    int m = a > b ? a : b;
+    return m > c ? m : c;
+}
+IP_INLINE int min3(int a, int b, int c) {
+    int m = a < b ? a : b;
+    return m < c ? m : c;
+}
+
 // Pixels per SIMD block: every SIMD conversion works on 16 pixels at a time.
 constexpr int kBlock = 16;
 
@@ -181,24 +190,6 @@ IP_INLINE __m128i lo16(__m128i b) {
 }
 IP_INLINE __m128i hi16(__m128i b) { return _mm_unpackhi_epi8(b, _mm_setzero_si128()); }
 
-// Bytes 4k .. 4k+3 as 32-bit integers, k = 0..3.
-IP_INLINE void widen32(__m128i b, __m128i out[4]) {
-#if IP_ISA >= IP_ISA_SSE41
-    out[0] = _mm_cvtepu8_epi32(b);
-    out[1] = _mm_cvtepu8_epi32(_mm_srli_si128(b, 4));
-    out[2] = _mm_cvtepu8_epi32(_mm_srli_si128(b, 8));
-    out[3] = _mm_cvtepu8_epi32(_mm_srli_si128(b, 12));
-#else
-    const __m128i z = _mm_setzero_si128();
-    __m128i w0 = _mm_unpacklo_epi8(b, z), w1 = _mm_unpackhi_epi8(b, z);
-    out[0] = _mm_unpacklo_epi16(w0, z);
-    out[1] = _mm_unpackhi_epi16(w0, z);
-    out[2] = _mm_unpacklo_epi16(w1, z);
-    out[3] = _mm_unpackhi_epi16(w1, z);
-#endif
-}
-
-// Bytes 4Q .. 4Q+3 as 32-bit integers.
 // Brings 32-bit element Q to element 0 (a non-destructive shuffle; nothing for Q = 0).
 template <int Q>
 IP_INLINE __m128i element_to_low(__m128i v) {
@@ -206,6 +197,7 @@ IP_INLINE __m128i element_to_low(__m128i v) {
     else return _mm_shuffle_epi32(v, Q);
 }
 
+// Bytes 4Q .. 4Q+3 as 32-bit integers.
 template <int Q>
 IP_INLINE __m128i group32(__m128i b) {
 #if IP_ISA >= IP_ISA_SSE41
@@ -220,9 +212,10 @@ template <int Q>
 IP_INLINE __m128 group_float(__m128i b) { return _mm_cvtepi32_ps(group32<Q>(b)); }
 
 IP_INLINE void to_float(__m128i b, __m128 out[4]) {
-    __m128i w[4];
-    widen32(b, w);
-    for (int k = 0; k < 4; ++k) out[k] = _mm_cvtepi32_ps(w[k]);
+    out[0] = group_float<0>(b);
+    out[1] = group_float<1>(b);
+    out[2] = group_float<2>(b);
+    out[3] = group_float<3>(b);
 }
 
 // The low byte of each of sixteen 32-bit integers, as a byte store of an int would keep it.

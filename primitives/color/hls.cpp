@@ -4,15 +4,6 @@
 namespace IP_NS {
 namespace {
 
-IP_INLINE int max3(int a, int b, int c) {
-    int m = a > b ? a : b;
-    return m > c ? m : c;
-}
-IP_INLINE int min3(int a, int b, int c) {
-    int m = a < b ? a : b;
-    return m < c ? m : c;
-}
-
 struct RgbToHls {
     IP_INLINE void pixel(const Ipp8u* s, Ipp8u* d) const {
         int R = s[0], G = s[1], B = s[2];

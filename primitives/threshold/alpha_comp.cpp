@@ -1,11 +1,5 @@
 // Porter-Duff compositing of two RGBA images with 8-bit alpha (255 stands for 1).
-#include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSSE3__)
-#include <tmmintrin.h>
-#endif
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 

@@ -1,9 +1,5 @@
 // Piecewise-linear look-up tables: build a 256-entry table per channel, then dst = T[src].
-#include <cstdint>
-#include <cstring>
-#if defined(__SSE4_1__)
-#include <smmintrin.h>
-#endif
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 

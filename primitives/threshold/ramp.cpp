@@ -1,12 +1,5 @@
 // Synthetic ramps: f = u * slope + offset in single precision, rounded and saturated to 8 bits.
-#include <cstdint>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSSE3__)
-#include <tmmintrin.h>
-#endif
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 

@@ -1,11 +1,5 @@
 // Single-bound (GTVal, LTVal) and double-bound (LTValGTVal) thresholds on 8-bit samples.
-#include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE4_1__)
-#include <smmintrin.h>
-#endif
+#include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
 

@@ -13,6 +13,14 @@
 
 namespace colortest {
 
+// GuardedImage's default guard: where row 0 starts in its raw() buffer.
+constexpr int kGuard = 64;
+
+// Row y, byte x of `img` inside `raw`, a copy of img.raw().
+inline uint8_t* rawAt(std::vector<uint8_t>& raw, const iptest::GuardedImage& img, int y, int x) {
+    return raw.data() + kGuard + size_t(y) * img.step() + x;
+}
+
 // Compares two whole buffers (guards, row padding and untouched channels included).
 inline ::testing::AssertionResult sameBuffer(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
                                              int guard, int step, int bytesPerPixel) {

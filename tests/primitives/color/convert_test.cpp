@@ -40,8 +40,6 @@ const Conv kConvs[] = {
     {"LUVToRGB_AC4", ippiLUVToRGB_8u_AC4R, 4, 4, colorref::luvToRgb},
 };
 
-constexpr int kGuard = 64;
-
 class ColorConvert : public colortest::BuildCaseTest<Conv> {
 protected:
     // Converts src into a destination pre-filled with random bytes and compares the whole
@@ -54,10 +52,10 @@ protected:
         std::vector<uint8_t> expected = dst.raw();
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                c.ref(src.row(y) + x * c.srcCh, expected.data() + kGuard + size_t(y) * dst.step() + x * c.dstCh);
+                c.ref(src.row(y) + x * c.srcCh, colortest::rawAt(expected, dst, y, x * c.dstCh));
         iptest::ScopedBuild sb(build());
         ASSERT_EQ(c.fn(src.data(), src.step(), dst.data(), dst.step(), {width, height}), ippStsNoErr);
-        EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), kGuard, dst.step(), c.dstCh));
+        EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), c.dstCh));
     }
 };
 

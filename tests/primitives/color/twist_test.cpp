@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kGuard = 64;
-
 struct Layout {
     const char* name;
     int ch;
@@ -62,11 +60,10 @@ TEST_P(ColorTwist, MatchesReference) {
             std::vector<uint8_t> expected = dst.raw();
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
-                    colorref::colorTwist(m.t, src.row(y) + x * l.ch,
-                                         expected.data() + kGuard + size_t(y) * dst.step() + x * l.ch);
+                    colorref::colorTwist(m.t, src.row(y) + x * l.ch, colortest::rawAt(expected, dst, y, x * l.ch));
             iptest::ScopedBuild sb(build());
             ASSERT_EQ(callTwist(l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
-            EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), kGuard, dst.step(), l.ch));
+            EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), l.ch));
         }
 }
 
@@ -83,27 +80,24 @@ TEST_P(ColorTwist, Sample) {
     std::vector<uint8_t> expected = dst.raw();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            colorref::colorTwist(m.t, src.row(y) + x * l.ch, expected.data() + kGuard + size_t(y) * dst.step() + x * l.ch);
+            colorref::colorTwist(m.t, src.row(y) + x * l.ch, colortest::rawAt(expected, dst, y, x * l.ch));
     iptest::ScopedBuild sb(build());
     ASSERT_EQ(callTwist(l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
-    EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), kGuard, dst.step(), l.ch));
+    EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), l.ch));
 }
 
-// Unit gains with an offset of 0.5 put every sample on a tie: 2 -> 2, 3 -> 4. The result may not
-// depend on the caller's rounding mode, and the mode must survive the call.
-TEST_P(ColorTwist, TiesToEvenInEveryRoundingMode) {
-    const Layout& l = param();
-    const float t[3][4] = {{1, 0, 0, 0.5f}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.5f}};
-    const int width = 256 / 3 + 1;
-    std::vector<uint8_t> src(size_t(width) * l.ch), expected;
-    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i % 256);
-    expected = src;
-    for (int x = 0; x < width; ++x)
-        for (int k = 0; k < 3; ++k) {
-            int v = src[size_t(x) * l.ch + k];
-            expected[size_t(x) * l.ch + k] = uint8_t(v == 255 ? 255 : v % 2 ? v + 1 : v);
-        }
-    iptest::ScopedBuild sb(build());
+// One row of pixels whose bytes run through every value.
+std::vector<uint8_t> everyValueRow(const Layout& l) {
+    std::vector<uint8_t> row(size_t(256 / 3 + 1) * l.ch);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i % 256);
+    return row;
+}
+
+// Twists the row `src` under each caller rounding mode: the bytes must be `expected` whatever
+// the mode, and the caller's mode must survive the call.
+void expectSameInEveryRoundingMode(const Layout& l, const float t[3][4], const std::vector<uint8_t>& src,
+                                   const std::vector<uint8_t>& expected) {
+    const int width = int(src.size()) / l.ch;
     for (int mode : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
         SCOPED_TRACE("rounding mode " + std::to_string(mode));
         std::vector<uint8_t> dst = src;
@@ -117,26 +111,31 @@ TEST_P(ColorTwist, TiesToEvenInEveryRoundingMode) {
     }
 }
 
+// Unit gains with an offset of 0.5 put every sample on a tie: 2 -> 2, 3 -> 4.
+TEST_P(ColorTwist, TiesToEvenInEveryRoundingMode) {
+    const Layout& l = param();
+    const float t[3][4] = {{1, 0, 0, 0.5f}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.5f}};
+    const std::vector<uint8_t> src = everyValueRow(l);
+    std::vector<uint8_t> expected = src;
+    for (size_t x = 0; x < src.size() / l.ch; ++x)
+        for (int k = 0; k < 3; ++k) {
+            int v = src[x * l.ch + k];
+            expected[x * l.ch + k] = uint8_t(v == 255 ? 255 : v % 2 ? v + 1 : v);
+        }
+    iptest::ScopedBuild sb(build());
+    expectSameInEveryRoundingMode(l, t, src, expected);
+}
+
 // Inexact products and sums: a directed caller mode must not move them either (0.1 x 13 + 0.2
 // rounds to 2 under nearest but to 1 when the sums are rounded down), in every build alike.
 TEST_P(ColorTwist, InexactSumsIgnoreRoundingMode) {
     const Layout& l = param();
     const float t[3][4] = {{0.1f, 0, 0, 0.2f}, {0, 0.1f, 0, 0.2f}, {0.05f, 0.05f, 0, 0.2f}};
-    const int width = 256 / 3 + 1;
-    std::vector<uint8_t> src(size_t(width) * l.ch), expected;
-    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i % 256);
-    expected = src;
-    for (int x = 0; x < width; ++x) colorref::colorTwist(t, &src[size_t(x) * l.ch], &expected[size_t(x) * l.ch]);
+    const std::vector<uint8_t> src = everyValueRow(l);
+    std::vector<uint8_t> expected = src;
+    for (size_t x = 0; x < src.size() / l.ch; ++x) colorref::colorTwist(t, &src[x * l.ch], &expected[x * l.ch]);
     iptest::ScopedBuild sb(build());
-    for (int mode : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
-        SCOPED_TRACE("rounding mode " + std::to_string(mode));
-        std::vector<uint8_t> dst = src;
-        ASSERT_EQ(std::fesetround(mode), 0);
-        IppStatus st = callTwist(l, src.data(), int(src.size()), dst.data(), int(dst.size()), {width, 1}, t);
-        std::fesetround(FE_TONEAREST);
-        ASSERT_EQ(st, ippStsNoErr);
-        EXPECT_TRUE(iptest::sameBytes(expected.data(), 0, dst.data(), 0, int(dst.size()), 1));
-    }
+    expectSameInEveryRoundingMode(l, t, src, expected);
 }
 
 // Just above one half: nearest gives 1 (a single-precision x + 0.5 would sum to the tie 1.0).

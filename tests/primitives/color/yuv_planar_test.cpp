@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kGuard = 64;
-
 // One row of packed 4:2:2 from the formulas, with the odd-width and width-1 rules.
 void yuv422Row(const uint8_t* s, uint8_t* d, int width) {
     for (int x = 0; x < width; ++x) {
@@ -37,11 +35,11 @@ TEST_P(ColorYuv422, MatchesReference) {
         dst.randomize(rng);
         std::vector<uint8_t> expected = dst.raw();
         for (int y = 0; y < height; ++y)
-            yuv422Row(src.row(y), expected.data() + kGuard + size_t(y) * dst.step(), width);
+            yuv422Row(src.row(y), colortest::rawAt(expected, dst, y, 0), width);
         iptest::ScopedBuild sb(build());
         ASSERT_EQ(ippiYUV422ToRGB_8u_C2C3R(src.data(), src.step(), dst.data(), dst.step(), {width, height}),
                   ippStsNoErr);
-        EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), kGuard, dst.step(), 3));
+        EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), 3));
     }
 }
 
@@ -98,13 +96,13 @@ TEST_P(ColorYuv420, MatchesReference) {
             for (int x = 0; x < 2 * w2; ++x) {
                 size_t c = size_t(y / 2) * w2 + x / 2;
                 colorref::yuvToRgb(yp[size_t(y) * sz.width + x], up[c], vp[c],
-                                   expected.data() + kGuard + size_t(y) * dst.step() + 3 * x);
+                                   colortest::rawAt(expected, dst, y, 3 * x));
             }
         const Ipp8u* planes[3] = {yp.data(), up.data(), vp.data()};
         const IppStatus want = (sz.width % 2 || sz.height % 2) ? ippStsDoubleSize : ippStsNoErr;
         iptest::ScopedBuild sb(build());
         ASSERT_EQ(ippiYUV420ToRGB_8u_P3C3(planes, dst.data(), sz), want);
-        EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), kGuard, dst.step(), 3));
+        EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), 3));
     }
 }
 
