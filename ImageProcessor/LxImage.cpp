@@ -86,6 +86,17 @@ void giveBuffer(uchar* buffer, int width, int height, int channels) {
     ippiFree(buffer);
 }
 
+// Gives an image without buffer one for this shape, holding `pixels` (rows at the 4-byte
+// step) when given. The ROI is left to the caller.
+void allocateFor(LxImage* image, int width, int height, int channels, const uchar* pixels) {
+    image->width = width;
+    image->height = height;
+    image->channels = channels;
+    image->data = takeBuffer(width, height, channels);
+    image->step = LxImage::correctStep(width, channels);
+    if (pixels && image->data) std::memcpy(image->data, pixels, size_t(image->step) * size_t(height));
+}
+
 // Float rows are width*channels*4 bytes rounded up to 32; 0 when that does not fit an int.
 int floatStep(int width, int channels) {
     const int64_t bytes = int64_t(width) * channels * 4;
@@ -149,6 +160,12 @@ LxAppError replaceWithRgb(LxImage* image, const char* function, Fill fill) {
     return result;
 }
 
+// The grey plane into each of the three samples.
+void greyToRgb(const LxImage* image, uchar* rgb, int rgbStep, IppiSize size) {
+    for (int sample = 0; sample < 3; ++sample)
+        ippiCopy_8u_C1C3R(image->data, image->step, rgb + sample, rgbStep, size);
+}
+
 } // namespace
 
 LxImage::LxImage() : data(nullptr), step(0), channels(0), roi{0, 0, 0, 0}, iplRoi{}, width(0), height(0) {}
@@ -156,25 +173,14 @@ LxImage::LxImage() : data(nullptr), step(0), channels(0), roi{0, 0, 0, 0}, iplRo
 LxImage::LxImage(int width, int height, int channels, uchar* data, uint)
     : data(nullptr), step(0), channels(0), roi{0, 0, 0, 0}, iplRoi{}, width(0), height(0) {
     if (channels < 1 || channels > 4) return;
-    this->width = width;
-    this->height = height;
-    this->channels = channels;
-    this->data = takeBuffer(width, height, channels);
-    step = correctStep(width, channels);
-    if (data && this->data && step != 0) std::memcpy(this->data, data, size_t(step) * size_t(height));
+    allocateFor(this, width, height, channels, data);
     roi = {0, 0, width, height};
 }
 
-LxImage::LxImage(const LxImage& other)
-    : data(nullptr), step(other.step), channels(other.channels), roi(other.roi), iplRoi{},
-      width(other.width), height(other.height) {
-    if (channels < 1 || channels > 4) {
-        step = channels = width = height = 0;
-        return;
-    }
-    data = takeBuffer(width, height, channels);
-    step = correctStep(width, channels);
-    if (data && other.data) std::memcpy(data, other.data, size_t(step) * size_t(height));
+LxImage::LxImage(const LxImage& other) : LxImage() {
+    roi = other.roi;
+    if (other.channels >= 1 && other.channels <= 4)
+        allocateFor(this, other.width, other.height, other.channels, other.data);
 }
 
 LxImage& LxImage::operator=(const LxImage& other) {
@@ -187,14 +193,8 @@ LxImage& LxImage::operator=(const LxImage& other) {
         // setImage refuses these counts; without this an empty or two-channel source
         // would leave the old pixels under the new ROI.
         reset();
-        if (other.channels >= 1 && other.channels <= 4) {
-            width = other.width;
-            height = other.height;
-            channels = other.channels;
-            data = takeBuffer(width, height, channels);
-            step = correctStep(width, channels);
-            if (data && other.data) std::memcpy(data, other.data, size_t(step) * size_t(height));
-        }
+        if (other.channels >= 1 && other.channels <= 4)
+            allocateFor(this, other.width, other.height, other.channels, other.data);
     }
     roi = other.roi;
     return *this;
@@ -217,12 +217,7 @@ void LxImage::setImage(int width, int height, int channels, uchar* data, uint) {
         return;
     }
     giveBuffer(this->data, this->width, this->height, this->channels);
-    this->width = width;
-    this->height = height;
-    this->channels = channels;
-    this->data = takeBuffer(width, height, channels);
-    step = correctStep(width, channels);
-    if (data && this->data) std::memcpy(this->data, data, size_t(step) * size_t(height));
+    allocateFor(this, width, height, channels, data);
     roi = {0, 0, width, height};
 }
 
@@ -454,7 +449,7 @@ LxAppError LxImage::grayToRGB() {
     if (channels >= 2) return failure(kFunction, kWrongChannel);
     // The whole image, so that no pixel of the new buffer is left undefined.
     return replaceWithRgb(this, kFunction, [this](uchar* rgb, int rgbStep, IppiSize size) {
-        for (int sample = 0; sample < 3; ++sample) ippiCopy_8u_C1C3R(data, step, rgb + sample, rgbStep, size);
+        greyToRgb(this, rgb, rgbStep, size);
         return true;
     });
 }
@@ -472,7 +467,7 @@ LxAppError LxImage::convertToRGB() {
             return true;
         }
         if (channels != 1) return false;
-        for (int sample = 0; sample < 3; ++sample) ippiCopy_8u_C1C3R(data, step, rgb + sample, rgbStep, size);
+        greyToRgb(this, rgb, rgbStep, size);
         return true;
     });
 }

@@ -4,7 +4,6 @@
 #include "ImageProcessor/pixel_regions.h"
 #include "ImageProcessor/primitives.h"
 
-#include <algorithm>
 #include <climits>
 
 using namespace lx_regions;
@@ -15,15 +14,15 @@ using ConvertFn = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
 
 constexpr int kRedBlueOrder[3] = {2, 1, 0};
 
-bool layoutSupported(int channels) { return channels == 1 || channels == 3 || channels == 4; }
-
-Ipp8u* roiStart(LxImage* image) { return pixelAt(image, image->roi.x, image->roi.y); }
-
-// Runs `run` from the source ROI into a temporary of the ROI's size and copies samples 0-2
-// of the result back over the ROI: the fourth sample and the pixels outside the ROI keep
-// their values. False when no temporary could be allocated.
+// Runs `run(out, outStep)` into dst or, without dst, into a temporary of the source ROI's
+// size whose samples 0-2 are then copied back over the ROI: the fourth sample and the
+// pixels outside the ROI keep their values. False when no temporary could be allocated.
 template <typename Run>
-bool convertThroughTemporary(LxImage* src, Run run, IppStatus& status) {
+bool runIntoDstOrBack(LxImage* src, LxImage* dst, Run run, IppStatus& status) {
+    if (dst) {
+        status = run(dst->data, dst->step);
+        return true;
+    }
     const IppiSize size = roiSize(src);
     LxImage temp(size.width, size.height, src->channels);
     if (!temp.data)
@@ -43,17 +42,7 @@ bool convertThroughTemporary(LxImage* src, Run run, IppStatus& status) {
 // channel count: the C3/AC4 forms need 3 or 4 channels, and a dst of another count or
 // smaller than the ROI would be written past its rows.
 bool checkRoiToSameLayout(LxImageProcessor& ip, LxImage* src, LxImage* dst, const QString& name) {
-    if (!ip.validateImage(src, name, true) || !ip.validateImage(dst, name, false))
-        return false;
-    if ((src->channels != 3 && src->channels != 4) || (dst && dst->channels != src->channels)) {
-        ip.createError(0, name, LxImageProcessor::WRONG_CHANNEL);
-        return false;
-    }
-    if (!coversRoi(src) || (dst && !covers(dst, 0, 0, roiSize(src)))) {
-        ip.createError(0, name, LxImageProcessor::WRONG_IMAGE_SIZE);
-        return false;
-    }
-    return true;
+    return checkImages(&ip, src, dst, name, Layouts::Colour, name) && checkRoiBlocks(&ip, src, dst, name);
 }
 
 int convertColour(LxImageProcessor& ip, LxImage* src, LxImage* dst, const char* name, ConvertFn c3, ConvertFn ac4) {
@@ -66,11 +55,10 @@ int convertColour(LxImageProcessor& ip, LxImage* src, LxImage* dst, const char* 
         return ip.getCode();
     const ConvertFn convert = src->channels == 3 ? c3 : ac4;
     IppStatus status = ippStsNoErr;
-    if (dst) {
-        status = convert(roiStart(src), src->step, dst->data, dst->step, roiSize(src));
-    } else if (!convertThroughTemporary(
-                   src, [&](Ipp8u* out, int outStep) { return convert(roiStart(src), src->step, out, outStep, roiSize(src)); },
-                   status)) {
+    const auto run = [&](Ipp8u* out, int outStep) {
+        return convert(roiStart(src), src->step, out, outStep, roiSize(src));
+    };
+    if (!runIntoDstOrBack(src, dst, run, status)) {
         ip.createError(0, validation, LxImageProcessor::NULL_IMAGE_POINTER);
         return ip.getCode();
     }
@@ -148,10 +136,8 @@ int LxImageProcessor::RGBtoGrayscale(LxImage* src, LxImage* dst) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
-    if (!coversRoi(src) || (dst && !covers(dst, 0, 0, roiSize(src)))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkRoiBlocks(this, src, dst, name))
         return getCode();
-    }
     const ConvertFn toGray = src->channels == 3 ? ippiRGBToGray_8u_C3C1R : ippiRGBToGray_8u_AC4C1R;
     IppStatus status = ippStsNoErr;
     if (dst) {
@@ -182,17 +168,15 @@ int LxImageProcessor::swapRB(LxImage* src, LxImage* dst) {
         return getCode();
     const IppiSize size = roiSize(src);
     IppStatus status = ippStsNoErr;
-    if (src->channels == 3) {
-        status = dst ? ippiSwapChannels_8u_C3R(roiStart(src), src->step, dst->data, dst->step, size, kRedBlueOrder)
-                     : ippiSwapChannels_8u_C3IR(roiStart(src), src->step, size, kRedBlueOrder);
-    } else if (dst) {
-        status = ippiSwapChannels_8u_AC4R(roiStart(src), src->step, dst->data, dst->step, size, kRedBlueOrder);
-    } else if (!convertThroughTemporary(
-                   src,
-                   [&](Ipp8u* out, int outStep) {
-                       return ippiSwapChannels_8u_AC4R(roiStart(src), src->step, out, outStep, size, kRedBlueOrder);
-                   },
-                   status)) {
+    if (src->channels == 3 && !dst) {
+        status = ippiSwapChannels_8u_C3IR(roiStart(src), src->step, size, kRedBlueOrder);
+    } else if (!runIntoDstOrBack(src, dst,
+                                 [&](Ipp8u* out, int outStep) {
+                                     const auto swap = src->channels == 3 ? ippiSwapChannels_8u_C3R
+                                                                          : ippiSwapChannels_8u_AC4R;
+                                     return swap(roiStart(src), src->step, out, outStep, size, kRedBlueOrder);
+                                 },
+                                 status)) {
         createError(0, name, NULL_IMAGE_POINTER);
         return getCode();
     }
@@ -231,10 +215,8 @@ int LxImageProcessor::YUV422toRGB(LxImage* src, LxImage* dst) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
-    if (!coversRoi(src) || !covers(dst, 0, 0, roiSize(src))) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkRoiBlocks(this, src, dst, name))
         return getCode();
-    }
     const IppStatus status = ippiYUV422ToRGB_8u_C2C3R(roiStart(src), src->step, dst->data, dst->step, roiSize(src));
     if (status != ippStsNoErr)
         createError(status, QStringLiteral("YUV422toRGB()"), 0);
@@ -312,7 +294,7 @@ int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
         return getCode();
     }
     // An unsupported count would otherwise pass as success with nothing converted.
-    if (!layoutSupported(src->channels) || !layoutSupported(dst->channels)) {
+    if (!accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels)) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
@@ -350,7 +332,7 @@ int LxImageProcessor::convertChannelNum(LxImage* image, int channels) {
         return getCode();
     if (image->channels == channels)
         return getCode();
-    if (!layoutSupported(image->channels) || !layoutSupported(channels)) {
+    if (!accepts(Layouts::Any, image->channels) || !accepts(Layouts::Any, channels)) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
@@ -374,25 +356,22 @@ int LxImageProcessor::copyChannel(LxImage* src, int srcChannel, LxImage* dst, in
         return getCode();
     // Unsupported layouts are refused before the black fill below can touch dst.
     if (srcChannel < 0 || srcChannel >= src->channels || dstChannel < 0 || dstChannel >= dst->channels
-        || !layoutSupported(src->channels) || !layoutSupported(dst->channels)) {
+        || !accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels)) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
     const LxImage::Roi& r = src->roi;
-    const qint64 left = std::max<qint64>(r.x, 0);
-    const qint64 top = std::max<qint64>(r.y, 0);
-    const qint64 right = std::min<qint64>(qint64(r.x) + r.width, src->width);
-    const qint64 bottom = std::min<qint64>(qint64(r.y) + r.height, src->height);
-    const qint64 placeX = std::max<qint64>(0, -qint64(r.x));
-    const qint64 placeY = std::max<qint64>(0, -qint64(r.y));
+    const RoiOnImage part = roiOnImage(src);
+    const qint64 placeX = part.left - r.x;
+    const qint64 placeY = part.top - r.y;
     // A region without any source pixel, or one that dst cannot hold, is refused: the
     // primitives would read or write outside the images.
-    if (!sane(src) || right <= left || bottom <= top || !covers(dst, placeX, placeY, right - left, bottom - top)) {
+    if (!sane(src) || part.empty() || !covers(dst, placeX, placeY, part.width, part.height)) {
         createError(0, name, WRONG_IMAGE_SIZE);
         return getCode();
     }
-    const IppiSize size = {int(right - left), int(bottom - top)};
-    const bool clipped = left != r.x || top != r.y || size.width != r.width || size.height != r.height;
+    const IppiSize size = {int(part.width), int(part.height)};
+    const bool clipped = !part.whole(r);
 
     // The same image on both sides reads from an untouched copy (the fill and overlapping
     // rows would otherwise corrupt the source).
@@ -408,7 +387,7 @@ int LxImageProcessor::copyChannel(LxImage* src, int srcChannel, LxImage* dst, in
     if (clipped)
         dst->fillColor(0, 0, 0, false);
 
-    const Ipp8u* from = pixelAt(src, int(left), int(top)) + (src->channels > 1 ? srcChannel : 0);
+    const Ipp8u* from = pixelAt(src, int(part.left), int(part.top)) + (src->channels > 1 ? srcChannel : 0);
     Ipp8u* to = pixelAt(dst, int(placeX), int(placeY)) + (dst->channels > 1 ? dstChannel : 0);
     IppStatus status = ippStsNoErr;
     if (src->channels == 1) {

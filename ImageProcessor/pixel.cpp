@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 using namespace lx_regions;
 
@@ -76,26 +77,22 @@ int LxImageProcessor::invert(LxImage* src, LxImage* dst) {
     const IppiSize size = dst ? roiSize(dst) : roiSize(src);
     if (!checkBlocks(this, src, dst, size, name))
         return getCode();
-    LxImage* temp = nullptr;
+    std::unique_ptr<LxImage> temp;
     LxImage* out = dst;
     if (!dst) {
-        temp = new LxImage(size.width, size.height, 1);
-        out = temp;
+        temp.reset(new LxImage(size.width, size.height, 1));
         if (!temp->data) {
-            delete temp;
             createError(0, name, NULL_IMAGE_POINTER);
             return getCode();
         }
+        out = temp.get();
     }
     const IppStatus status = ippiAbsDiffC_8u_C1R(src->data, src->step, out->data, out->step, size, 255);
     resetRoi(src);
-    if (temp) {
-        // Only a whole-image temporary replaces the source: a narrower one may share the
-        // source's byte size, but its padding column was never written.
-        if (status >= 0 && temp->width == src->width && temp->height == src->height)
-            src->setImage(uint(temp->height * temp->step), temp->data);
-        delete temp;
-    }
+    // Only a whole-image temporary replaces the source: a narrower one may share the
+    // source's byte size, but its padding column was never written.
+    if (temp && status >= 0 && temp->width == src->width && temp->height == src->height)
+        src->setImage(uint(temp->height * temp->step), temp->data);
     if (status != ippStsNoErr)
         createError(status, QStringLiteral("invert()"), 0);
     return getCode();
@@ -206,10 +203,10 @@ int LxImageProcessor::mulC(LxImage* src, uint* value, bool withAlpha, LxImage* d
     Ipp8u c[4];
     for (int k = 0; k < 4; ++k)
         c[k] = Ipp8u(value[k] & 255);
-    Ipp8u* s = pixelAt(src, src->roi.x, src->roi.y);
+    Ipp8u* s = roiStart(src);
     IppStatus status;
     if (dst) {
-        Ipp8u* d = pixelAt(dst, dst->roi.x, dst->roi.y);
+        Ipp8u* d = roiStart(dst);
         switch (src->channels) {
         case 1: status = ippiMulCScale_8u_C1R(s, src->step, c[0], d, dst->step, size); break;
         case 3: status = ippiMulCScale_8u_C3R(s, src->step, c, d, dst->step, size); break;
@@ -331,18 +328,14 @@ int LxImageProcessor::copy(LxImage* src, LxImage* dst) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
-    const qint64 left = std::max<qint64>(r.x, 0);
-    const qint64 top = std::max<qint64>(r.y, 0);
-    const qint64 right = std::min<qint64>(qint64(r.x) + r.width, src->width);
-    const qint64 bottom = std::min<qint64>(qint64(r.y) + r.height, src->height);
-    const bool empty = right <= left || bottom <= top;
-    const bool inside = !empty && left == r.x && top == r.y && right == qint64(r.x) + r.width
-                        && bottom == qint64(r.y) + r.height;
+    const RoiOnImage part = roiOnImage(src);
+    const bool empty = part.empty();
+    const bool inside = !empty && part.whole(r);
     IppiSize size = roiSize(src);
     const Ipp8u* from = nullptr;
     Ipp8u* to = dst->data;
     if (inside) {
-        from = pixelAt(src, r.x, r.y);
+        from = roiStart(src);
     } else {
         // The black padding is laid over dst's ROI from pixel (0, 0).
         if (!covers(dst, 0, 0, roiSize(dst))) {
@@ -353,9 +346,9 @@ int LxImageProcessor::copy(LxImage* src, LxImage* dst) {
         // A region wholly outside the source leaves dst black: nothing to copy.
         if (empty)
             return getCode();
-        size = IppiSize{int(right - left), int(bottom - top)};
-        from = pixelAt(src, int(left), int(top));
-        to = pixelAt(dst, int(left - r.x), int(top - r.y));
+        size = IppiSize{int(part.width), int(part.height)};
+        from = pixelAt(src, int(part.left), int(part.top));
+        to = pixelAt(dst, int(part.left - r.x), int(part.top - r.y));
     }
     IppStatus status;
     switch (src->channels) {

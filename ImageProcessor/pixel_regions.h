@@ -8,6 +8,8 @@
 #include "ImageProcessor/LxImageProcessor.h"
 #include "ImageProcessor/ipp_types.h"
 
+#include <algorithm>
+
 namespace lx_regions {
 
 inline IppiSize roiSize(const LxImage* image) { return IppiSize{image->roi.width, image->roi.height}; }
@@ -43,9 +45,30 @@ inline bool coversBytes(const LxImage* image, qint64 offset, qint64 rowBytes, qi
     return column + rowBytes <= qint64(image->width) * image->channels && row + rows <= image->height;
 }
 
+// The part of the image's ROI that lies on its pixels: its first pixel and its size (not
+// positive when they do not meet).
+struct RoiOnImage {
+    qint64 left, top, width, height;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool whole(const LxImage::Roi& r) const {
+        return left == r.x && top == r.y && width == r.width && height == r.height;
+    }
+};
+
+inline RoiOnImage roiOnImage(const LxImage* image) {
+    const LxImage::Roi& r = image->roi;
+    const qint64 left = std::max<qint64>(r.x, 0);
+    const qint64 top = std::max<qint64>(r.y, 0);
+    return {left, top, std::min<qint64>(qint64(r.x) + r.width, image->width) - left,
+            std::min<qint64>(qint64(r.y) + r.height, image->height) - top};
+}
+
 inline Ipp8u* pixelAt(LxImage* image, int x, int y) {
     return image->data + qint64(y) * image->step + qint64(x) * image->channels;
 }
+
+inline Ipp8u* roiStart(LxImage* image) { return pixelAt(image, image->roi.x, image->roi.y); }
 
 // The layouts an operation takes.
 enum class Layouts { Grey, Colour, Any };
@@ -75,6 +98,16 @@ inline bool checkImages(LxImageProcessor* self, LxImage* src, LxImage* dst, cons
 inline bool checkBlocks(LxImageProcessor* self, const LxImage* src, const LxImage* dst, IppiSize size,
                         const QString& name) {
     if (!covers(src, 0, 0, size) || (dst && !covers(dst, 0, 0, size))) {
+        self->createError(0, name, LxImageProcessor::WRONG_IMAGE_SIZE);
+        return false;
+    }
+    return true;
+}
+
+// src's ROI lies inside src and a block of its size at pixel (0, 0) inside dst, if given;
+// reported otherwise.
+inline bool checkRoiBlocks(LxImageProcessor* self, const LxImage* src, const LxImage* dst, const QString& name) {
+    if (!coversRoi(src) || (dst && !covers(dst, 0, 0, roiSize(src)))) {
         self->createError(0, name, LxImageProcessor::WRONG_IMAGE_SIZE);
         return false;
     }

@@ -15,16 +15,14 @@ int LxImageProcessor::computeTreshold(LxImage* src, uchar* threshold) {
     const QString name = QStringLiteral("computeTreshold");
     if (!checkImages(this, src, nullptr, name, Layouts::Any, name))
         return getCode();
-    if (!coversRoi(src)) {
-        createError(0, name, WRONG_IMAGE_SIZE);
+    if (!checkRoiBlocks(this, src, nullptr, name))
         return getCode();
-    }
     if (!threshold) {
         createError(ippStsNullPtrErr, name, 0);
         return getCode();
     }
     const IppiSize size = roiSize(src);
-    const Ipp8u* region = pixelAt(src, src->roi.x, src->roi.y);
+    const Ipp8u* region = roiStart(src);
     IppStatus status = ippStsNoErr;
     if (src->channels == 1) {
         Ipp8u t = 0;
@@ -32,22 +30,23 @@ int LxImageProcessor::computeTreshold(LxImage* src, uchar* threshold) {
         if (status == ippStsNoErr)
             threshold[0] = t;
     } else {
+        // One plane serves the three channels in turn.
+        int planeStep = 0;
+        Ipp8u* plane = ippiMalloc_8u_C1(size.width, size.height, &planeStep);
+        if (!plane) {
+            createError(0, name, NULL_IMAGE_POINTER);
+            return getCode();
+        }
         for (int k = 0; k < 3 && status == ippStsNoErr; ++k) {
-            int planeStep = 0;
-            Ipp8u* plane = ippiMalloc_8u_C1(size.width, size.height, &planeStep);
-            if (!plane) {
-                createError(0, name, NULL_IMAGE_POINTER);
-                return getCode();
-            }
             status = src->channels == 3 ? ippiCopy_8u_C3C1R(region + k, src->step, plane, planeStep, size)
                                         : ippiCopy_8u_C4C1R(region + k, src->step, plane, planeStep, size);
             Ipp8u t = 0;
             if (status == ippStsNoErr)
                 status = ippiComputeThreshold_Otsu_8u_C1R(plane, planeStep, size, &t);
-            ippiFree(plane);
             if (status == ippStsNoErr)
                 threshold[k] = t;
         }
+        ippiFree(plane);
     }
     if (status != ippStsNoErr)
         createError(status, name, 0);
@@ -191,7 +190,7 @@ int LxImageProcessor::tresholdAuto(LxImage* src, uchar* threshold, LxImage* dst)
     const QString name = QStringLiteral("thresholdAuto");
     if (!validateImage(src, name, true) || !validateImage(dst, name, false))
         return getCode();
-    if (src->channels != 1 && src->channels != 3 && src->channels != 4) {
+    if (!accepts(Layouts::Any, src->channels)) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
