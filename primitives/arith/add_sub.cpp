@@ -113,12 +113,12 @@ IP_INLINE void add_sub_rows(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep
     }
 }
 
-template <bool kSub>
-IP_INLINE IppStatus add_sub_c1(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, IppiSize roi,
-                               int sf, size_t samplesPerPixel) {
+template <bool kSub, bool kAc4>
+IP_INLINE IppStatus add_sub(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, IppiSize roi,
+                            int sf, size_t bytesPerPixel) {
     if (!a || !b || !d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
-    add_sub_rows<kSub, false>(a, aStep, b, bStep, d, dStep, size_t(roi.width) * samplesPerPixel, roi.height, sf);
+    add_sub_rows<kSub, kAc4>(a, aStep, b, bStep, d, dStep, size_t(roi.width) * bytesPerPixel, roi.height, sf);
     return ippStsNoErr;
 }
 
@@ -127,16 +127,7 @@ template <bool kSub>
 IP_INLINE IppStatus add_sub_c3(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, IppiSize roi,
                                int sf) {
     if (roi.width < 1) return ippStsSizeErr;
-    return add_sub_c1<kSub>(a, aStep, b, bStep, d, dStep, roi, sf, 3);
-}
-
-template <bool kSub>
-IP_INLINE IppStatus add_sub_ac4(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep,
-                                IppiSize roi, int sf) {
-    if (!a || !b || !d) return ippStsNullPtrErr;
-    if (bad_size(roi)) return ippStsSizeErr;
-    add_sub_rows<kSub, true>(a, aStep, b, bStep, d, dStep, size_t(roi.width) * 4, roi.height, sf);
-    return ippStsNoErr;
+    return add_sub<kSub, false>(a, aStep, b, bStep, d, dStep, roi, sf, 3);
 }
 
 IP_INLINE void add_32f_row(const Ipp32f* a, Ipp32f* d, size_t n) {
@@ -161,7 +152,7 @@ IP_INLINE IppStatus add_32f_ir(const Ipp32f* a, int aStep, Ipp32f* d, int dStep,
 
 IP_DEFINE(ippiAdd_8u_C1RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
                              int dstStep, IppiSize roiSize, int scaleFactor) {
-    return add_sub_c1<false>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 1);
+    return add_sub<false, false>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 1);
 }
 IP_DEFINE(ippiAdd_8u_C3RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
                              int dstStep, IppiSize roiSize, int scaleFactor) {
@@ -169,11 +160,11 @@ IP_DEFINE(ippiAdd_8u_C3RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc
 }
 IP_DEFINE(ippiAdd_8u_AC4RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
                               int dstStep, IppiSize roiSize, int scaleFactor) {
-    return add_sub_ac4<false>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor);
+    return add_sub<false, true>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 4);
 }
 IP_DEFINE(ippiAdd_8u_C1IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                               int scaleFactor) {
-    return add_sub_c1<false>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 1);
+    return add_sub<false, false>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 1);
 }
 IP_DEFINE(ippiAdd_8u_C3IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                               int scaleFactor) {
@@ -181,12 +172,12 @@ IP_DEFINE(ippiAdd_8u_C3IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, in
 }
 IP_DEFINE(ippiAdd_8u_AC4IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                int scaleFactor) {
-    return add_sub_ac4<false>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor);
+    return add_sub<false, true>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 4);
 }
 
 IP_DEFINE(ippiSub_8u_C1RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
                              int dstStep, IppiSize roiSize, int scaleFactor) {
-    return add_sub_c1<true>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 1);
+    return add_sub<true, false>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 1);
 }
 IP_DEFINE(ippiSub_8u_C3RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
                              int dstStep, IppiSize roiSize, int scaleFactor) {
@@ -194,11 +185,11 @@ IP_DEFINE(ippiSub_8u_C3RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc
 }
 IP_DEFINE(ippiSub_8u_AC4RSfs)(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step, Ipp8u* pDst,
                               int dstStep, IppiSize roiSize, int scaleFactor) {
-    return add_sub_ac4<true>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor);
+    return add_sub<true, true>(pSrc1, src1Step, pSrc2, src2Step, pDst, dstStep, roiSize, scaleFactor, 4);
 }
 IP_DEFINE(ippiSub_8u_C1IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                               int scaleFactor) {
-    return add_sub_c1<true>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 1);
+    return add_sub<true, false>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 1);
 }
 IP_DEFINE(ippiSub_8u_C3IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                               int scaleFactor) {
@@ -206,7 +197,7 @@ IP_DEFINE(ippiSub_8u_C3IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, in
 }
 IP_DEFINE(ippiSub_8u_AC4IRSfs)(const Ipp8u* pSrc, int srcStep, Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                int scaleFactor) {
-    return add_sub_ac4<true>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor);
+    return add_sub<true, true>(pSrc, srcStep, pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, scaleFactor, 4);
 }
 
 IP_DEFINE(ippiAdd_32f_C1IR)(const Ipp32f* pSrc, int srcStep, Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {

@@ -33,6 +33,8 @@ IP_INLINE Rows rows_of(size_t n, int h, int sStep, size_t sBytes, int dStep, siz
     if (h > 1 && is_row_length(sStep, n * sBytes) && is_row_length(dStep, n * dBytes)) return Rows{n * size_t(h), 1};
     return Rows{n, h};
 }
+// The same over a single image.
+IP_INLINE Rows rows_of(size_t n, int h, int step, size_t bytes) { return rows_of(n, h, step, bytes, step, bytes); }
 
 IP_INLINE Ipp8u clamp_byte(int v) { return Ipp8u(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -43,7 +45,7 @@ IP_INLINE Ipp8u round_half_offset_to_byte(Ipp32f t) {
     if (t >= 256.0f) return 255;
     int r = int(t);
     if ((r & 1) && Ipp32f(r) == t) --r;
-    return Ipp8u(r > 255 ? 255 : r);
+    return Ipp8u(r);
 }
 
 enum RoundHow { kRoundCvt, kRoundInstr, kRoundExact };
@@ -176,6 +178,22 @@ IP_INLINE void copy_bytes(Ipp8u* d, const Ipp8u* s, size_t n) {
     for (size_t i = 0; i < n; ++i) d[i] = s[i];
 }
 
+// Copies bytes 0-2 of w four-byte pixels; byte 3 of every destination pixel is kept.
+IP_INLINE void copy_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (w >= 4) {
+        const __m128i keep = alpha_mask();
+        for_each_vector(d, w * 4, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(load16(s + i), load16(d + i), keep); });
+        return;
+    }
+#endif
+    for (size_t x = 0; x < w; ++x) {
+        d[4 * x] = s[4 * x];
+        d[4 * x + 1] = s[4 * x + 1];
+        d[4 * x + 2] = s[4 * x + 2];
+    }
+}
+
 // Fills n bytes with v; the AC4 form writes bytes 0-2 of each pixel from v3 and keeps byte 3.
 IP_INLINE void fill_row(Ipp8u* d, size_t n, Ipp8u v) {
 #if IP_ISA >= IP_ISA_SSE2
@@ -243,12 +261,9 @@ IP_INLINE void binary_row(const Ipp8u* a, const Ipp8u* b, Ipp8u* d, size_t n, co
 template <bool kAc4, class Op>
 IP_INLINE void binary_rows(const Ipp8u* a, int aStep, const Ipp8u* b, int bStep, Ipp8u* d, int dStep, size_t n,
                            int h, const Op& op) {
-    if (h > 1 && is_row_length(aStep, n) && is_row_length(bStep, n) && is_row_length(dStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
-    for (int y = 0; y < h; ++y)
-        binary_row<kAc4>(row_at(a, aStep, y), row_at(b, bStep, y), row_at(d, dStep, y), n, op);
+    const Rows r = is_row_length(bStep, n) ? rows_of(n, h, aStep, 1, dStep, 1) : Rows{n, h};
+    for (int y = 0; y < r.h; ++y)
+        binary_row<kAc4>(row_at(a, aStep, y), row_at(b, bStep, y), row_at(d, dStep, y), r.n, op);
 }
 
 } // namespace

@@ -8,33 +8,15 @@
 namespace IP_NS {
 namespace {
 
-IP_INLINE IppStatus copy_checks(const void* s, const void* d, IppiSize roi) {
+// Checks, then rows of w pixels; a region whose steps equal both row lengths is one long row.
+template <class RowFn>
+IP_INLINE IppStatus copy_region(const Ipp8u* s, int sStep, size_t sPixel, Ipp8u* d, int dStep, size_t dPixel,
+                                IppiSize roi, RowFn row) {
     if (!s || !d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
-    return ippStsNoErr;
-}
-
-// Rows of w pixels; a region whose steps equal both row lengths is one long row.
-template <class RowFn>
-IP_INLINE void copy_rows(const Ipp8u* s, int sStep, size_t sPixel, Ipp8u* d, int dStep, size_t dPixel, IppiSize roi,
-                         RowFn row) {
     const auto [w, h] = rows_of(size_t(roi.width), roi.height, sStep, sPixel, dStep, dPixel);
     for (int y = 0; y < h; ++y) row(row_at(s, sStep, y), row_at(d, dStep, y), w);
-}
-
-IP_INLINE void copy_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
-#if IP_ISA >= IP_ISA_SSE2
-    if (w >= 4) {
-        const __m128i keep = alpha_mask();
-        for_each_vector(d, w * 4, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(load16(s + i), load16(d + i), keep); });
-        return;
-    }
-#endif
-    for (size_t x = 0; x < w; ++x) {
-        d[4 * x] = s[4 * x];
-        d[4 * x + 1] = s[4 * x + 1];
-        d[4 * x + 2] = s[4 * x + 2];
-    }
+    return ippStsNoErr;
 }
 
 // One channel of P-byte pixels: both pointers address that channel, so only the span
@@ -250,68 +232,52 @@ IP_INLINE void c3_to_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 } // namespace
 
 IP_DEFINE(ippiCopy_8u_C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 1, pDst, dstStep, 1, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, w); });
 }
 IP_DEFINE(ippiCopy_8u_C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 3, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, 3 * w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 3, pDst, dstStep, 3, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, 3 * w); });
 }
 IP_DEFINE(ippiCopy_8u_C4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, 4 * w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_bytes(d, s, 4 * w); });
 }
 IP_DEFINE(ippiCopy_8u_AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_ac4_row(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_ac4_row(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_C3CR)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 3, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_channel_row<3>(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 3, pDst, dstStep, 3, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_channel_row<3>(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_C4CR)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize,
-              [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_channel_row<4>(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 4, pDst, dstStep, 4, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { copy_channel_row<4>(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_C1C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 3, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { insert_c3_row(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 1, pDst, dstStep, 3, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { insert_c3_row(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_C3C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { extract_c3_row(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 3, pDst, dstStep, 1, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { extract_c3_row(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_C1C4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 1, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { insert_c4_row(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 1, pDst, dstStep, 4, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { insert_c4_row(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_C4C1R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 1, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { extract_c4_row(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 4, pDst, dstStep, 1, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { extract_c4_row(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_AC4C3R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 4, pDst, dstStep, 3, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { ac4_to_c3_row(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 4, pDst, dstStep, 3, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { ac4_to_c3_row(s, d, w); });
 }
 IP_DEFINE(ippiCopy_8u_C3AC4R)(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
-    if (IppStatus st = copy_checks(pSrc, pDst, roiSize)) return st;
-    copy_rows(pSrc, srcStep, 3, pDst, dstStep, 4, roiSize, [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { c3_to_ac4_row(s, d, w); });
-    return ippStsNoErr;
+    return copy_region(pSrc, srcStep, 3, pDst, dstStep, 4, roiSize,
+                       [](const Ipp8u* s, Ipp8u* d, size_t w) IP_LAMBDA_INLINE { c3_to_ac4_row(s, d, w); });
 }
 
 } // namespace IP_NS

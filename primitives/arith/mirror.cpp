@@ -151,16 +151,8 @@ IP_INLINE void reverse_swap_rows(Ipp8u* a, Ipp8u* b, size_t w, [[maybe_unused]] 
 
 template <int P>
 IP_INLINE void copy_row(const Ipp8u* s, Ipp8u* d, size_t w) {
-#if IP_MIRROR_SIMD
-    if (P == 4 && w >= 4) {
-        const __m128i keep = alpha_mask();
-        for_each_vector(d, 4 * w, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(load16(s + i), load16(d + i), keep); });
-        return;
-    }
-#endif
-    if (P != 4) copy_bytes(d, s, w * P);
-    else
-        for (size_t x = 0; x < w; ++x) Pixel<P>::copy(d + x * P, s + x * P);
+    if (P == 4) copy_ac4_row(s, d, w);
+    else copy_bytes(d, s, w * P);
 }
 
 template <int P>
@@ -182,7 +174,6 @@ IP_INLINE void swap_rows(Ipp8u* a, Ipp8u* b, size_t w) {
     }
 }
 
-template <int P>
 IP_INLINE IppStatus mirror_checks(const void* s, const void* d, IppiSize roi, IppiAxis flip) {
     if (!s || !d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
@@ -194,7 +185,7 @@ IP_INLINE IppStatus mirror_checks(const void* s, const void* d, IppiSize roi, Ip
 
 template <int P>
 IP_INLINE IppStatus mirror(const Ipp8u* s, int sStep, Ipp8u* d, int dStep, IppiSize roi, IppiAxis flip) {
-    if (IppStatus st = mirror_checks<P>(s, d, roi, flip)) return st;
+    if (IppStatus st = mirror_checks(s, d, roi, flip)) return st;
     const size_t w = size_t(roi.width);
     const int h = roi.height;
     const Reverser<P> r{};
@@ -211,7 +202,7 @@ IP_INLINE IppStatus mirror(const Ipp8u* s, int sStep, Ipp8u* d, int dStep, IppiS
 // rows (flip 2), where the middle row of an odd height is reversed as well.
 template <int P>
 IP_INLINE IppStatus mirror_in_place(Ipp8u* p, int step, IppiSize roi, IppiAxis flip) {
-    if (IppStatus st = mirror_checks<P>(p, p, roi, flip)) return st;
+    if (IppStatus st = mirror_checks(p, p, roi, flip)) return st;
     const size_t w = size_t(roi.width);
     const int h = roi.height;
     const Reverser<P> r{};

@@ -110,11 +110,8 @@ IP_INLINE void mul_scale_row(const Ipp8u* s, Ipp8u* d, size_t n, const Ipp8u* c)
 
 template <int kChannels, bool kAc4>
 IP_INLINE void mul_scale_rows(const Ipp8u* s, int sStep, Ipp8u* d, int dStep, size_t n, int h, const Ipp8u* c) {
-    if (h > 1 && is_row_length(sStep, n) && is_row_length(dStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
-    for (int y = 0; y < h; ++y) mul_scale_row<kChannels, kAc4>(row_at(s, sStep, y), row_at(d, dStep, y), n, c);
+    const Rows r = rows_of(n, h, sStep, 1, dStep, 1);
+    for (int y = 0; y < r.h; ++y) mul_scale_row<kChannels, kAc4>(row_at(s, sStep, y), row_at(d, dStep, y), r.n, c);
 }
 
 // Steps are checked before the size here.
@@ -133,12 +130,7 @@ IP_INLINE IppStatus mul_c_scale(const Ipp8u* s, int sStep, const Ipp8u* c, Ipp8u
 // srcDst x c[k] for channel k (kChannels 1 or 3).
 template <int kChannels>
 IP_INLINE void mul_32f_rows(Ipp32f* d, int dStep, IppiSize roi, const Ipp32f* c) {
-    size_t n = size_t(roi.width) * kChannels;
-    int h = roi.height;
-    if (h > 1 && is_row_length(dStep, n * 4)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roi.width) * kChannels, roi.height, dStep, 4);
     for (int y = 0; y < h; ++y) {
         Ipp32f* r = row_at(d, dStep, y);
 #if IP_ISA >= IP_ISA_SSE2

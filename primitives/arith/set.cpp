@@ -43,12 +43,7 @@ template <int P>
 IP_INLINE IppStatus set_channel(Ipp8u v, Ipp8u* d, int dStep, IppiSize roi) {
     if (!d) return ippStsNullPtrErr;
     if (bad_size(roi)) return ippStsSizeErr;
-    size_t w = size_t(roi.width);
-    int h = roi.height;
-    if (h > 1 && is_row_length(dStep, w * P)) {
-        w *= size_t(h);
-        h = 1;
-    }
+    const auto [w, h] = rows_of(size_t(roi.width), roi.height, dStep, P);
     for (int y = 0; y < h; ++y) set_channel_row<P>(row_at(d, dStep, y), w, v);
     return ippStsNoErr;
 }
@@ -58,26 +53,13 @@ IP_INLINE IppStatus set_channel(Ipp8u v, Ipp8u* d, int dStep, IppiSize roi) {
 IP_DEFINE(ippiSet_8u_C1R)(Ipp8u value, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (!pDst) return ippStsNullPtrErr;
     if (bad_size(roiSize)) return ippStsSizeErr;
-    size_t n = size_t(roiSize.width);
-    int h = roiSize.height;
+    const auto [n, h] = rows_of(size_t(roiSize.width), roiSize.height, dstStep, 1);
 #if IP_ISA >= IP_ISA_SSE2
-    if (stream_worthwhile(n * size_t(h))) {
-        if (h > 1 && is_row_length(dstStep, n)) {
-            n *= size_t(h);
-            h = 1;
-        }
-        for (int y = 0; y < h; ++y) {
-            Ipp8u* r = row_at(pDst, dstStep, y);
-            if (n >= 32) stream_fill(r, n, value);
-            else fill_row(r, n, value);
-        }
+    if (n >= 32 && stream_worthwhile(n * size_t(h))) {
+        for (int y = 0; y < h; ++y) stream_fill(row_at(pDst, dstStep, y), n, value);
         return ippStsNoErr;
     }
 #endif
-    if (h > 1 && is_row_length(dstStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
     for (int y = 0; y < h; ++y) fill_row(row_at(pDst, dstStep, y), n, value);
     return ippStsNoErr;
 }
@@ -92,12 +74,7 @@ IP_DEFINE(ippiSet_8u_C4CR)(Ipp8u value, Ipp8u* pDst, int dstStep, IppiSize roiSi
 IP_DEFINE(ippiSet_8u_AC4R)(const Ipp8u value[3], Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     if (!value || !pDst) return ippStsNullPtrErr;
     if (bad_size(roiSize)) return ippStsSizeErr;
-    size_t n = size_t(roiSize.width) * 4;
-    int h = roiSize.height;
-    if (h > 1 && is_row_length(dstStep, n)) {
-        n *= size_t(h);
-        h = 1;
-    }
+    const auto [n, h] = rows_of(size_t(roiSize.width) * 4, roiSize.height, dstStep, 1);
     for (int y = 0; y < h; ++y) fill_row_ac4(row_at(pDst, dstStep, y), n, value);
     return ippStsNoErr;
 }

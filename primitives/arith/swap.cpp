@@ -102,12 +102,7 @@ IP_INLINE IppStatus swap_channels(const Ipp8u* s, int sStep, Ipp8u* d, int dStep
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
     for (int k = 0; k < 3; ++k)
         if (order[k] < 0 || order[k] > 2) return ippStsChannelOrderErr;
-    size_t w = size_t(roi.width);
-    int h = roi.height;
-    if (h > 1 && is_row_length(sStep, w * P) && is_row_length(dStep, w * P)) {
-        w *= size_t(h);
-        h = 1;
-    }
+    const auto [w, h] = rows_of(size_t(roi.width), roi.height, sStep, P, dStep, P);
     for (int y = 0; y < h; ++y) {
         if (P == 3) swap_c3_row(row_at(s, sStep, y), row_at(d, dStep, y), w, order);
         else swap_ac4_row(row_at(s, sStep, y), row_at(d, dStep, y), w, order);

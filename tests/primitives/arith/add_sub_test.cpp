@@ -160,11 +160,7 @@ TEST_P(ArithAddSub, CheckOrder) {
     Ipp8u d[64];
     std::fill(d, d + 64, 0x77);
     const IppiSize ok = {2, 2}, noWidth = {0, 2}, noHeight = {2, 0};
-    struct Case {
-        const char* what;
-        IppStatus got, expected;
-    };
-    const Case cases[] = {
+    const StatusCase cases[] = {
         {"C1 null before size", ippiAdd_8u_C1RSfs(nullptr, 8, b, 8, d, 8, noWidth, 0), ippStsNullPtrErr},
         {"C1 null dst", ippiSub_8u_C1RSfs(a, 8, b, 8, nullptr, 8, ok, 0), ippStsNullPtrErr},
         {"C1 size", ippiAdd_8u_C1RSfs(a, 8, b, 8, d, 8, noHeight, 0), ippStsSizeErr},
@@ -178,7 +174,7 @@ TEST_P(ArithAddSub, CheckOrder) {
         {"32f null before size", ippiAdd_32f_C1IR(nullptr, 8, reinterpret_cast<Ipp32f*>(d), 8, noWidth), ippStsNullPtrErr},
         {"32f size", ippiAdd_32f_C3IR(reinterpret_cast<Ipp32f*>(a), 8, reinterpret_cast<Ipp32f*>(d), 8, noHeight), ippStsSizeErr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
+    for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (int i = 2; i < 64; ++i) EXPECT_EQ(0x77, d[i]) << "byte " << i << " written on error";
 }
 

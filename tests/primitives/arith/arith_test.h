@@ -78,6 +78,12 @@ inline ::testing::AssertionResult unchanged(GuardedImage& before, GuardedImage& 
     return ::testing::AssertionSuccess();
 }
 
+// One call of a check-order table: the status it returned and the one expected.
+struct StatusCase {
+    const char* what;
+    IppStatus got, expected;
+};
+
 // Floats that stress conversions: specials, boundaries, exact halves and their neighbours.
 inline float interestingFloat(std::mt19937& rng) {
     static const float specials[] = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, 254.5f, 253.5f, 255.0f, 254.99998f, 255.00002f,

@@ -280,11 +280,7 @@ TEST_P(ArithConvertScale, CheckOrder) {
     std::fill(d, d + 32, 0x77);
     float* fd = reinterpret_cast<float*>(d);
     const IppiSize ok = {2, 2}, noWidth = {0, 2};
-    struct Case {
-        const char* what;
-        IppStatus got, expected;
-    };
-    const Case cases[] = {
+    const StatusCase cases[] = {
         {"empty range before null", ippiScale_32f8u_C1R(nullptr, 0, nullptr, 0, noWidth, 1.0f, 1.0f), ippStsScaleRangeErr},
         {"reversed range", ippiScale_32f8u_AC4R(f, 16, d, 8, ok, 2.0f, 1.0f), ippStsScaleRangeErr},
         {"NaN range", ippiScale_32f8u_C3R(f, 16, d, 8, ok, kNaN, 1.0f), ippStsScaleRangeErr},
@@ -302,7 +298,7 @@ TEST_P(ArithConvertScale, CheckOrder) {
         {"convert step", ippiConvert_32f8u_C1R(f, 0, d, 8, ok, ippRndNear), ippStsStepErr},
         {"convert C3 step", ippiConvert_32f8u_C3R(f, 16, d, 0, ok, ippRndZero), ippStsStepErr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
+    for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (Ipp8u v : d) ASSERT_EQ(0x77, v);
 }
 

@@ -59,11 +59,7 @@ TEST_P(ArithLogic, CheckOrder) {
     Ipp8u d[64];
     std::fill(d, d + 64, 0x77);
     const IppiSize ok = {2, 2}, noWidth = {0, 2}, noHeight = {2, 0};
-    struct Case {
-        const char* what;
-        IppStatus got, expected;
-    };
-    const Case cases[] = {
+    const StatusCase cases[] = {
         {"null before step", ippiAnd_8u_C1R(a, 0, nullptr, 8, d, 8, ok), ippStsNullPtrErr},
         {"step before size", ippiAnd_8u_C1R(a, 8, b, 0, d, 8, noWidth), ippStsStepErr},
         {"dst step", ippiOr_8u_C1R(a, 8, b, 8, d, -1, ok), ippStsStepErr},
@@ -75,7 +71,7 @@ TEST_P(ArithLogic, CheckOrder) {
         {"C3 step before height", ippiAnd_8u_C3IR(a, 8, d, 0, noHeight), ippStsStepErr},
         {"C1I null", ippiOr_8u_C1IR(a, 8, nullptr, 8, ok), ippStsNullPtrErr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
+    for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (int i = 0; i < 64; ++i) ASSERT_EQ(0x77, d[i]) << "byte " << i << " written on error";
 }
 

@@ -29,11 +29,21 @@ TEST_P(ArithMulDiv, MulCScaleEveryPair) {
 TEST_P(ArithMulDiv, MulCScaleLayouts) {
     iptest::ScopedBuild sb(build());
     std::mt19937 rng(5);
+    // The one-channel members take the constant by value; the table passes c[0].
     struct Member {
         const char* name;
         int pixelBytes, processed;
+        IppStatus (*fn)(const Ipp8u*, int, const Ipp8u*, Ipp8u*, int, IppiSize);
+        IppStatus (*fnI)(const Ipp8u*, Ipp8u*, int, IppiSize);
     };
-    const Member members[] = {{"C1", 1, 1}, {"C3", 3, 3}, {"C4", 4, 4}, {"AC4", 4, 3}};
+    const Member members[] = {
+        {"C1", 1, 1,
+         [](const Ipp8u* s, int ss, const Ipp8u* c, Ipp8u* d, int ds, IppiSize r) { return ippiMulCScale_8u_C1R(s, ss, c[0], d, ds, r); },
+         [](const Ipp8u* c, Ipp8u* p, int ps, IppiSize r) { return ippiMulCScale_8u_C1IR(c[0], p, ps, r); }},
+        {"C3", 3, 3, ippiMulCScale_8u_C3R, ippiMulCScale_8u_C3IR},
+        {"C4", 4, 4, ippiMulCScale_8u_C4R, ippiMulCScale_8u_C4IR},
+        {"AC4", 4, 3, ippiMulCScale_8u_AC4R, ippiMulCScale_8u_AC4IR},
+    };
     for (const Member& m : members)
         for (const Shape& s : shapes())
             for (bool equal : {false, true}) {
@@ -52,36 +62,9 @@ TEST_P(ArithMulDiv, MulCScaleLayouts) {
                     }
                 SCOPED_TRACE(std::string(m.name) + " " + describe(s) + (equal ? " equal constants" : ""));
                 const IppiSize roi = {s.width, s.height};
-                IppStatus st = ippStsErr, stI = ippStsErr;
-                switch (m.pixelBytes * 10 + m.processed) {
-                case 11:
-                    st = ippiMulCScale_8u_C1R(src.data(), src.step(), c[0], dst.data(), dst.step(), roi);
-                    break;
-                case 33:
-                    st = ippiMulCScale_8u_C3R(src.data(), src.step(), c, dst.data(), dst.step(), roi);
-                    break;
-                case 44:
-                    st = ippiMulCScale_8u_C4R(src.data(), src.step(), c, dst.data(), dst.step(), roi);
-                    break;
-                default:
-                    st = ippiMulCScale_8u_AC4R(src.data(), src.step(), c, dst.data(), dst.step(), roi);
-                }
-                ASSERT_EQ(ippStsNoErr, st);
+                ASSERT_EQ(ippStsNoErr, m.fn(src.data(), src.step(), c, dst.data(), dst.step(), roi));
                 ASSERT_TRUE(sameImage(expected, dst));
-                switch (m.pixelBytes * 10 + m.processed) {
-                case 11:
-                    stI = ippiMulCScale_8u_C1IR(c[0], src.data(), src.step(), roi);
-                    break;
-                case 33:
-                    stI = ippiMulCScale_8u_C3IR(c, src.data(), src.step(), roi);
-                    break;
-                case 44:
-                    stI = ippiMulCScale_8u_C4IR(c, src.data(), src.step(), roi);
-                    break;
-                default:
-                    stI = ippiMulCScale_8u_AC4IR(c, src.data(), src.step(), roi);
-                }
-                ASSERT_EQ(ippStsNoErr, stI);
+                ASSERT_EQ(ippStsNoErr, m.fnI(c, src.data(), src.step(), roi));
                 ASSERT_TRUE(sameImage(expectedI, src));
             }
 }
@@ -164,11 +147,7 @@ TEST_P(ArithMulDiv, CheckOrder) {
     const float zeroMiddle[3] = {1, 0, 1}, ones[3] = {1, 1, 1};
     const IppiSize ok = {2, 2}, noWidth = {0, 2}, noHeight = {2, 0};
     float* fd = f;
-    struct Case {
-        const char* what;
-        IppStatus got, expected;
-    };
-    const Case cases[] = {
+    const StatusCase cases[] = {
         {"MulCScale null before step", ippiMulCScale_8u_C1R(nullptr, 0, 3, d, 8, ok), ippStsNullPtrErr},
         {"MulCScale value pointer", ippiMulCScale_8u_C3R(a, 8, nullptr, d, 8, ok), ippStsNullPtrErr},
         {"MulCScale step before size", ippiMulCScale_8u_C4R(a, 8, c3, d, 0, noWidth), ippStsStepErr},
@@ -190,7 +169,7 @@ TEST_P(ArithMulDiv, CheckOrder) {
         {"AbsDiffC step below width", ippiAbsDiffC_8u_C1R(a, 8, d, 3, {4, 2}, 1), ippStsStepErr},
         {"AbsDiffC source step below width", ippiAbsDiffC_8u_C1R(a, 3, d, 8, {4, 2}, 1), ippStsStepErr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
+    for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (int i = 0; i < 64; ++i) ASSERT_EQ(0x77, d[i]) << "byte " << i << " written on error";
     for (int i = 0; i < 16; ++i) ASSERT_EQ(2.0f, f[i]) << "float " << i << " written on error";
 }

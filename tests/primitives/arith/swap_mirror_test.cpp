@@ -52,11 +52,7 @@ TEST_P(ArithSwapMirror, SwapChannelsChecks) {
     EXPECT_EQ(2, d[1]);
     EXPECT_EQ(1, d[2]);
     std::fill(d, d + 12, 0x77);
-    struct Case {
-        const char* what;
-        IppStatus got, expected;
-    };
-    const Case cases[] = {
+    const StatusCase cases[] = {
         {"order out of range", ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, bad), ippStsChannelOrderErr},
         {"negative order", ippiSwapChannels_8u_AC4R(src, 12, d, 12, {3, 1}, negative), ippStsChannelOrderErr},
         {"null order", ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, nullptr), ippStsNullPtrErr},
@@ -65,7 +61,7 @@ TEST_P(ArithSwapMirror, SwapChannelsChecks) {
         {"step before order", ippiSwapChannels_8u_C3IR(d, 0, {4, 1}, bad), ippStsStepErr},
         {"dst step", ippiSwapChannels_8u_AC4R(src, 12, d, -12, {3, 1}, bad), ippStsStepErr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
+    for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (Ipp8u v : d) ASSERT_EQ(0x77, v);
 }
 
@@ -138,11 +134,7 @@ TEST_P(ArithSwapMirror, MirrorChecks) {
     iptest::ScopedBuild sb(build());
     Ipp8u a[16] = {}, d[16];
     std::fill(d, d + 16, 0x77);
-    struct Case {
-        const char* what;
-        IppStatus got, expected;
-    };
-    const Case cases[] = {
+    const StatusCase cases[] = {
         {"one row, flip 0", ippiMirror_8u_C1R(a, 4, d, 4, {4, 1}, ippAxsHorizontal), ippStsSizeErr},
         {"flip 3", ippiMirror_8u_C1R(a, 4, d, 4, {4, 4}, IppiAxis(3)), ippStsMirrorFlipErr},
         {"flip -1", ippiMirror_8u_AC4IR(d, 4, {1, 4}, IppiAxis(-1)), ippStsMirrorFlipErr},
@@ -153,7 +145,7 @@ TEST_P(ArithSwapMirror, MirrorChecks) {
         {"null before size", ippiMirror_8u_AC4R(nullptr, 4, d, 4, {0, 0}, ippAxsBoth), ippStsNullPtrErr},
         {"null in place", ippiMirror_8u_C1IR(nullptr, 4, {4, 4}, ippAxsBoth), ippStsNullPtrErr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
+    for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (Ipp8u v : d) ASSERT_EQ(0x77, v);
 }
 
