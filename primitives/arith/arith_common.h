@@ -9,15 +9,6 @@
 namespace IP_NS {
 namespace {
 
-template <class T>
-IP_INLINE const T* row_at(const T* p, int step, int y) {
-    return reinterpret_cast<const T*>(reinterpret_cast<const char*>(p) + ptrdiff_t(step) * y);
-}
-template <class T>
-IP_INLINE T* row_at(T* p, int step, int y) {
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(p) + ptrdiff_t(step) * y);
-}
-
 IP_INLINE bool bad_size(IppiSize r) { return r.width < 1 || r.height < 1; }
 
 // A region whose steps all equal its row length is one long row; the result is the same.
@@ -51,19 +42,9 @@ IP_INLINE Ipp8u round_half_offset_to_byte(Ipp32f t) {
 enum RoundHow { kRoundCvt, kRoundInstr, kRoundExact };
 
 #if IP_ISA >= IP_ISA_SSE2
-IP_INLINE __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-IP_INLINE void store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 IP_INLINE __m128 load4f(const Ipp32f* p) { return _mm_loadu_ps(p); }
 IP_INLINE void store4f(Ipp32f* p, __m128 v) { _mm_storeu_ps(p, v); }
 
-// Bytes of b where mask is set, of a elsewhere.
-IP_INLINE __m128i select_bytes(__m128i a, __m128i b, __m128i mask) {
-#if IP_ISA >= IP_ISA_SSE41
-    return _mm_blendv_epi8(a, b, mask);
-#else
-    return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
-#endif
-}
 
 IP_INLINE __m128i alpha_mask() { return _mm_set1_epi32(int(0xFF000000u)); }
 

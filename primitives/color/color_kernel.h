@@ -18,8 +18,6 @@ IP_INLINE IppStatus check_images(const void* src, const void* dst, IppiSize roi)
     return ippStsNoErr;
 }
 
-IP_INLINE const Ipp8u* row_at(const Ipp8u* p, int step, int y) { return p + std::ptrdiff_t(y) * step; }
-IP_INLINE Ipp8u* row_at(Ipp8u* p, int step, int y) { return p + std::ptrdiff_t(y) * step; }
 
 IP_INLINE int max3(int a, int b, int c) {
     int m = a > b ? a : b;
@@ -40,8 +38,6 @@ struct Planes {
     __m128i c0, c1, c2;
 };
 
-IP_INLINE __m128i load16(const Ipp8u* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-IP_INLINE void store16(Ipp8u* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 #if IP_ISA < IP_ISA_SSSE3
 // Moves byte i of the 48 bytes a:b:c to position 2i mod 47 (byte 47 stays); four steps move

@@ -45,13 +45,6 @@ struct Pattern {
     __m128i lt, vlt, gt, vgt;
 };
 
-IP_INLINE __m128i select_bytes(__m128i mask, __m128i ifSet, __m128i ifClear) {
-#if IP_ISA >= IP_ISA_SSE41
-    return _mm_blendv_epi8(ifClear, ifSet, mask);
-#else
-    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-#endif
-}
 
 IP_INLINE Pattern make_pattern(const Bounds& b, int kCh, int firstByte) {
     alignas(16) Ipp8u lt[16], vlt[16], gt[16], vgt[16];
@@ -74,13 +67,11 @@ template <bool kLow, bool kHigh>
 IP_INLINE __m128i map_vector(__m128i s, const Pattern& p) {
     const __m128i sb = _mm_xor_si128(s, _mm_set1_epi8(char(0x80)));
     __m128i r = s;
-    if (kLow) r = select_bytes(_mm_cmpgt_epi8(p.lt, sb), p.vlt, r);
-    if (kHigh) r = select_bytes(_mm_cmpgt_epi8(sb, p.gt), p.vgt, r);
+    if (kLow) r = select_bytes(r, p.vlt, _mm_cmpgt_epi8(p.lt, sb));
+    if (kHigh) r = select_bytes(r, p.vgt, _mm_cmpgt_epi8(sb, p.gt));
     return r;
 }
 
-IP_INLINE __m128i load16(const Ipp8u* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-IP_INLINE void store16(Ipp8u* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 #endif
 
 // Rows top to bottom. The vector paths finish each row with the scalar rule rather than an
@@ -119,15 +110,15 @@ IP_INLINE void map_rows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, 
             __m128i r0 = map_vector<kLow, kHigh>(load16(s + j), p);
             __m128i r1 = map_vector<kLow, kHigh>(load16(s + j + 16), p);
             if (kCh == 4) {
-                r0 = select_bytes(alpha, load16(d + j), r0);
-                r1 = select_bytes(alpha, load16(d + j + 16), r1);
+                r0 = select_bytes(r0, load16(d + j), alpha);
+                r1 = select_bytes(r1, load16(d + j + 16), alpha);
             }
             store16(d + j, r0);
             store16(d + j + 16, r1);
         }
         for (; j + 16 <= n; j += 16) {
             __m128i r = map_vector<kLow, kHigh>(load16(s + j), p);
-            if (kCh == 4) r = select_bytes(alpha, load16(d + j), r);
+            if (kCh == 4) r = select_bytes(r, load16(d + j), alpha);
             store16(d + j, r);
         }
         map_bytes_scalar<kCh, kLow, kHigh>(s, d, j, n, b);
