@@ -1,0 +1,181 @@
+// Mask analysis shared by the morphology kernels: bounding rectangle, class, run table and the
+// work-buffer layout of a pass. Included after primitives/core/kernel.h.
+#ifndef IP_MORPH_PLAN_H
+#define IP_MORPH_PLAN_H
+
+#include "primitives/morph/morph_state.h"
+
+namespace IP_NS {
+namespace {
+
+using ipmorph::kMaxLevels;
+using ipmorph::Plan;
+using ipmorph::Run;
+
+constexpr int64_t kMaxBlock = 0x7FFFFFFF; // the allocators take an int length
+
+IP_INLINE int64_t round_up(int64_t n, int64_t to) { return (n + to - 1) / to * to; }
+IP_INLINE int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+IP_INLINE int64_t clamp_int64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+IP_INLINE bool anchor_outside(IppiPoint a, IppiSize m) {
+    return a.x < 0 || a.y < 0 || a.x >= m.width || a.y >= m.height;
+}
+
+// What one scan of the mask finds; enough to size a plan before allocating it.
+struct MaskScan {
+    int x0, y0, x1, y1; // bounding rectangle of the set cells, inclusive
+    int64_t cells;
+    int runs;
+    int rows;       // rows holding at least one set cell
+    bool oneRunPerRow;
+    bool anchorInRuns;
+    int maxLength;
+    int distinct;   // distinct run lengths other than 1, up to kMaxLevels + 1
+    int lengths[kMaxLevels + 1];
+};
+
+IP_INLINE void scan_mask(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskScan& s) {
+    s.x0 = m.width;
+    s.y0 = m.height;
+    s.x1 = s.y1 = -1;
+    s.cells = 0;
+    s.runs = s.rows = s.maxLength = s.distinct = 0;
+    s.oneRunPerRow = s.anchorInRuns = true;
+    for (int j = 0; j < m.height; ++j) {
+        const Ipp8u* row = mask + int64_t(j) * m.width;
+        int rowRuns = 0;
+        for (int i = 0; i < m.width;) {
+            if (!row[i]) {
+                ++i;
+                continue;
+            }
+            int e = i;
+            while (e + 1 < m.width && row[e + 1]) ++e;
+            const int len = e - i + 1;
+            ++rowRuns;
+            s.cells += len;
+            if (anchor.x < i || anchor.x > e) s.anchorInRuns = false;
+            if (i < s.x0) s.x0 = i;
+            if (e > s.x1) s.x1 = e;
+            if (len > s.maxLength) s.maxLength = len;
+            bool known = len == 1;
+            for (int k = 0; k < s.distinct && !known; ++k) known = s.lengths[k] == len;
+            if (!known && s.distinct <= kMaxLevels) s.lengths[s.distinct++] = len;
+            i = e + 1;
+        }
+        if (rowRuns == 0) continue;
+        s.runs += rowRuns;
+        ++s.rows;
+        if (rowRuns > 1) s.oneRunPerRow = false;
+        if (j < s.y0) s.y0 = j;
+        s.y1 = j;
+    }
+}
+
+IP_INLINE ipmorph::MaskClass classify(const MaskScan& s, IppiPoint anchor) {
+    if (s.cells == 0) return ipmorph::kEmpty;
+    const int64_t w = s.x1 - s.x0 + 1, h = s.y1 - s.y0 + 1;
+    if (s.cells == w * h) return ipmorph::kRectangle;
+    if (s.oneRunPerRow && s.rows == h && s.anchorInRuns && anchor.y >= s.y0 && anchor.y <= s.y1)
+        return ipmorph::kRowRun;
+    return ipmorph::kGeneral;
+}
+
+// Window lengths of the levels. Each level doubles at most the one before it, so one maximum of
+// two shifted reads builds it. Every run length gets a level of its own when that takes no more
+// than kMaxLevels levels; otherwise the levels are the powers of two and a run reads its level twice.
+IP_INLINE void choose_levels(MaskScan& s, Plan& p) {
+    p.lengths[0] = 1;
+    p.levels = 1;
+    bool exact = s.distinct <= kMaxLevels;
+    if (exact) {
+        for (int a = 1; a < s.distinct; ++a)
+            for (int b = a; b > 0 && s.lengths[b - 1] > s.lengths[b]; --b) {
+                const int t = s.lengths[b];
+                s.lengths[b] = s.lengths[b - 1];
+                s.lengths[b - 1] = t;
+            }
+        int cur = 1;
+        for (int k = 0; k < s.distinct && exact; ++k) {
+            const int len = s.lengths[k];
+            while (exact && len > 2 * cur) {
+                cur *= 2;
+                exact = p.levels < kMaxLevels;
+                if (exact) p.lengths[p.levels++] = cur;
+            }
+            if (exact) exact = p.levels < kMaxLevels;
+            if (exact) p.lengths[p.levels++] = cur = len;
+        }
+    }
+    if (!exact) {
+        p.levels = 1;
+        for (int64_t len = 2; len <= s.maxLength; len *= 2) p.lengths[p.levels++] = int(len);
+    }
+}
+
+// Fills the plan; `runs` has room for s.runs entries. Without `runs` only the counts are made,
+// which is what sizing the work buffer needs.
+IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskScan& s, Plan& p, Run* runs) {
+    p.maskClass = classify(s, anchor);
+    p.bounds = IppiRect{s.x0, s.y0, s.x1 - s.x0 + 1, s.y1 - s.y0 + 1};
+    p.anchor = IppiPoint{anchor.x - s.x0, anchor.y - s.y0};
+    p.runs = runs;
+    p.runCount = p.loadCount = 0;
+    if (s.cells == 0) {
+        p.levels = 1;
+        p.lengths[0] = 1;
+        return;
+    }
+    choose_levels(s, p);
+    for (int j = s.y0; j <= s.y1; ++j) {
+        const Ipp8u* row = mask + int64_t(j) * m.width;
+        for (int i = s.x0; i <= s.x1;) {
+            if (!row[i]) {
+                ++i;
+                continue;
+            }
+            int e = i;
+            while (e + 1 <= s.x1 && row[e + 1]) ++e;
+            const int len = e - i + 1;
+            int level = 0;
+            while (level + 1 < p.levels && p.lengths[level + 1] <= len) ++level;
+            const int shift = len - p.lengths[level];
+            if (runs) runs[p.runCount] = Run{j - s.y0, i - s.x0, level, shift};
+            ++p.runCount;
+            p.loadCount += shift ? 2 : 1;
+            i = e + 1;
+        }
+    }
+}
+
+// Work buffer of a pass over a region `width` pixels wide: one slot per row of the bounding
+// rectangle, each holding (bordered passes) the source row with its replicated border and the
+// window table of every level above 0, then the row pointers of one output row.
+struct Layout {
+    int64_t levelOffset[kMaxLevels];
+    int64_t slotBytes;
+    int64_t pointerOffset;
+    int64_t total;
+};
+
+IP_INLINE Layout layout_for(const Plan& p, int64_t width, int ch, bool bordered) {
+    Layout l;
+    const int64_t padded = width + p.bounds.width - 1;
+    int64_t off = 0;
+    l.levelOffset[0] = 0;
+    if (bordered) off = round_up(padded * ch, 16);
+    for (int k = 1; k < p.levels; ++k) {
+        l.levelOffset[k] = off;
+        off += round_up((padded - p.lengths[k] + 1) * ch, 16);
+    }
+    l.slotBytes = off;
+    l.pointerOffset = off * p.bounds.height;
+    l.total = l.pointerOffset + int64_t(p.loadCount) * int64_t(sizeof(const Ipp8u*));
+    return l;
+}
+
+} // namespace
+} // namespace IP_NS
+
+#endif
