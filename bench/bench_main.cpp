@@ -60,7 +60,7 @@ void registerAllFamilies() {
 void registerFamily(Family family) {
     for (const Family& f : families())
         if (f.order == family.order || std::string(f.name) == family.name) {
-            // Two families on one key would interleave unpredictably; a build mistake.
+            // Equal keys would leave the table order to static initialisation; a build mistake.
             std::fprintf(stderr, "ip_bench: family '%s' clashes with '%s'\n", family.name, f.name);
             std::abort();
         }

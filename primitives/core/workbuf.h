@@ -14,13 +14,15 @@
 //
 // 2. Owned state (ippiMorphAdvInitAlloc / ippiMorphAdvFree, ippsDFTInitAlloc_R_64f /
 //    ippsDFTFree_R_64f). InitAlloc(State** ppState, ...) checks the result pointer first
-//    (-8), then the other pointers, sizes and parameters in the published order, then
-//    allocates: the record with new_state<State>() (zero-filled, so every part pointer
-//    starts null), each part with alloc_block(). When any step fails it hands the record to
-//    the family's own free routine, which frees the parts that are not null and then the
-//    record, and returns ippStsMemAllocErr (-9) without writing *ppState. Free(state): null
-//    is -8; a state with an identity word checks it (-17) and clears it before freeing, so
-//    a later use of the freed record is caught while its memory is not reused.
+//    (-8), then the rest in the published order, which may place an allocation between two
+//    checks (the DFT allocates its record before checking the flag). The record comes from
+//    new_state<State>() (zero-filled, so every part pointer starts null), each part from
+//    alloc_block(). When a step fails after the record exists, the record goes to the
+//    family's own free routine, which frees the parts that are not null and then the
+//    record; the step's status is returned (-9 for an allocation) and *ppState is not
+//    written. Free(state): null is -8; a state with an identity word checks it (-17) and
+//    clears it before freeing, so a later use of the freed record is caught while its
+//    memory is not reused.
 //    A state is a plain record with one layout for all five builds, and whatever it holds
 //    is computed the same way in every build: ippStaticInitCpu may switch builds between
 //    InitAlloc and the calls that use the state. Tables that do not depend on the
