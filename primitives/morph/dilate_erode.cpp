@@ -40,12 +40,12 @@ struct InPlaceRows {
     intptr_t n;
     IP_INLINE Ipp8u* slot(int y) { return ring + intptr_t(y % count) * ringStep; }
     IP_INLINE Ipp8u* row(int y) {
-        if (y >= count) copy_row<kKeepAlpha>(slot(y), image + intptr_t(y - count) * step, n);
+        if (y >= count) copy_row<kKeepAlpha>(slot(y), row_at(image, step, y - count), n);
         return slot(y);
     }
     IP_INLINE void finish(int height) {
         for (int y = height > count ? height - count : 0; y < height; ++y)
-            copy_row<kKeepAlpha>(slot(y), image + intptr_t(y) * step, n);
+            copy_row<kKeepAlpha>(slot(y), row_at(image, step, y), n);
     }
 };
 
@@ -67,23 +67,22 @@ IppStatus plain_morph(int ch, const Ipp8u* src, int srcStep, Ipp8u* dst, int dst
     Plan plan;
     build_plan(mask, maskSize, anchor, scan, plan, nullptr);
     const Layout lay = layout_for(plan, roi.width, ch, false);
-    const int64_t runBytes = round_up(int64_t(plan.runCount) * int64_t(sizeof(Run)), 16);
-    const int64_t ringOffset = runBytes + round_up(lay.total, 16);
+    const WorkBytes runBytes = work_bytes(plan.runCount, sizeof(Run)).aligned(16);
+    const WorkBytes ringOffset = runBytes + lay.total.aligned(16);
     const int ringRows = anchor.y + 1 < roi.height ? anchor.y + 1 : roi.height;
-    const int64_t ringStep = round_up(int64_t(roi.width) * ch, 16);
-    const int64_t total = ringOffset + (inPlace ? ringStep * ringRows : 0);
-    if (total > kMaxBlock) return ippStsMemAllocErr;
-    Ipp8u* block = ippsMalloc_8u(int(total));
+    const WorkBytes ringStep = work_bytes(roi.width, ch).aligned(16);
+    ScopedBlock block(ringOffset + (inPlace ? ringStep * ringRows : WorkBytes()));
     if (!block) return ippStsMemAllocErr;
-    build_plan(mask, maskSize, anchor, scan, plan, reinterpret_cast<Run*>(block));
-    Ipp8u* work = block + runBytes;
+    build_plan(mask, maskSize, anchor, scan, plan, block.get<Run>());
+    Ipp8u* work = block.get() + runBytes.value();
+    Ipp8u* ring = block.get() + ringOffset.value();
 
     const intptr_t n = intptr_t(roi.width) * ch;
     if (inPlace && ch == 4) {
-        InPlaceRows<true> out{dst, dstStep, block + ringOffset, intptr_t(ringStep), ringRows, n};
+        InPlaceRows<true> out{dst, dstStep, ring, intptr_t(ringStep.value()), ringRows, n};
         run_pass<Op, false>(plan, ch, roi, src, srcStep, false, work, lay, out);
     } else if (inPlace) {
-        InPlaceRows<false> out{dst, dstStep, block + ringOffset, intptr_t(ringStep), ringRows, n};
+        InPlaceRows<false> out{dst, dstStep, ring, intptr_t(ringStep.value()), ringRows, n};
         run_pass<Op, false>(plan, ch, roi, src, srcStep, false, work, lay, out);
     } else if (ch == 4) {
         ImageRows out{dst, dstStep};
@@ -92,7 +91,6 @@ IppStatus plain_morph(int ch, const Ipp8u* src, int srcStep, Ipp8u* dst, int dst
         ImageRows out{dst, dstStep};
         run_pass<Op, false>(plan, ch, roi, src, srcStep, false, work, lay, out);
     }
-    ippsFree(block);
     return ippStsNoErr;
 }
 

@@ -26,25 +26,32 @@ IP_INLINE Pass* build_pass(const Ipp8u* mask, IppiSize maskSize, IppiPoint ancho
     scan_mask(mask, maskSize, anchor, scan);
     Plan plan;
     build_plan(mask, maskSize, anchor, scan, plan, nullptr);
-    const int64_t head = round_up(int64_t(sizeof(Pass)), 16);
-    const int64_t maskBytes = int64_t(maskSize.width) * maskSize.height;
-    const int64_t runsOffset = head + round_up(maskBytes, 16);
-    const int64_t bufferOffset = runsOffset + round_up(int64_t(plan.runCount) * int64_t(sizeof(Run)), 16);
-    const int64_t bufferSize = plan.maskClass == ipmorph::kEmpty ? 0 : layout_for(plan, maxWidth, ch, true).total;
-    if (bufferSize > kMaxBlock || bufferOffset + bufferSize > kMaxBlock) return nullptr;
-    Ipp8u* block = ippsMalloc_8u(int(bufferOffset + bufferSize));
+    const WorkBytes head = work_bytes(1, sizeof(Pass)).aligned(16);
+    const WorkBytes maskBytes = work_bytes(maskSize.width) * maskSize.height;
+    const WorkBytes runsOffset = head + maskBytes.aligned(16);
+    const WorkBytes bufferOffset = runsOffset + work_bytes(plan.runCount, sizeof(Run)).aligned(16);
+    const WorkBytes bufferSize = plan.maskClass == ipmorph::kEmpty ? WorkBytes() : layout_for(plan, maxWidth, ch, true).total;
+    Ipp8u* block = static_cast<Ipp8u*>(alloc_block(bufferOffset + bufferSize));
     if (!block) return nullptr;
     Pass* p = reinterpret_cast<Pass*>(block);
     p->maxWidth = maxWidth;
     p->channels = ch;
     p->maskSize = maskSize;
     p->anchor = anchor;
-    p->mask = block + head;
-    __builtin_memcpy(p->mask, mask, size_t(maskBytes));
-    build_plan(p->mask, maskSize, anchor, scan, p->plan, reinterpret_cast<Run*>(block + runsOffset));
-    p->bufferSize = Ipp32s(bufferSize);
-    p->buffer = bufferSize ? block + bufferOffset : nullptr;
+    p->mask = block + head.value();
+    __builtin_memcpy(p->mask, mask, size_t(maskBytes.value()));
+    build_plan(p->mask, maskSize, anchor, scan, p->plan, reinterpret_cast<Run*>(block + runsOffset.value()));
+    p->bufferSize = Ipp32s(bufferSize.value());
+    p->buffer = bufferSize.value() ? block + bufferOffset.value() : nullptr;
     return p;
+}
+
+// The parts that are not null, then the record.
+IP_INLINE void free_state(IppiMorphAdvState* s) {
+    ippFree(s->first);
+    ippFree(s->second);
+    ippFree(s->image);
+    ippFree(s);
 }
 
 IppStatus init_alloc(int ch, IppiMorphAdvState** ppState, IppiSize roi, const Ipp8u* mask, IppiSize maskSize,
@@ -53,29 +60,25 @@ IppStatus init_alloc(int ch, IppiMorphAdvState** ppState, IppiSize roi, const Ip
     if (roi.width < 1 || maskSize.width < 1 || maskSize.height < 1) return ippStsSizeErr;
     if (anchor_outside(anchor, maskSize)) return ippStsAnchorErr;
 
-    Pass* first = build_pass(mask, maskSize, anchor, roi.width, ch);
-    if (!first) return ippStsMemAllocErr;
-    const int64_t cells = int64_t(maskSize.width) * maskSize.height;
-    turn_mask(first->mask, cells);
-    Pass* second = build_pass(first->mask, maskSize,
-                              IppiPoint{maskSize.width - anchor.x - 1, maskSize.height - anchor.y - 1}, roi.width, ch);
-    turn_mask(first->mask, cells);
-    // A height below 1 leaves no image to allocate and fails here, as an allocation.
-    const int64_t imageSize = round_up(int64_t(roi.width) * ch, 32) * roi.height;
-    Ipp8u* image = second && imageSize >= 1 && imageSize <= kMaxBlock ? ippsMalloc_8u(int(imageSize)) : nullptr;
-    IppiMorphAdvState* state =
-        image ? static_cast<IppiMorphAdvState*>(ippMalloc(int(sizeof(IppiMorphAdvState)))) : nullptr;
-    if (!state) {
-        ippsFree(image);
-        ippsFree(second);
-        ippsFree(first);
+    IppiMorphAdvState* state = new_state<IppiMorphAdvState>();
+    if (!state) return ippStsMemAllocErr;
+    state->first = build_pass(mask, maskSize, anchor, roi.width, ch);
+    if (state->first) {
+        const int64_t cells = int64_t(maskSize.width) * maskSize.height;
+        turn_mask(state->first->mask, cells);
+        state->second = build_pass(state->first->mask, maskSize,
+                                   IppiPoint{maskSize.width - anchor.x - 1, maskSize.height - anchor.y - 1},
+                                   roi.width, ch);
+        turn_mask(state->first->mask, cells);
+    }
+    // A height below 1 leaves no image to allocate: that fails as an allocation.
+    const WorkBytes imageSize = work_bytes(roi.width, ch).aligned(32) * roi.height;
+    if (state->second) state->image = static_cast<Ipp8u*>(alloc_block(imageSize));
+    if (!state->image) {
+        free_state(state);
         return ippStsMemAllocErr;
     }
-    state->first = first;
-    state->second = second;
-    state->image = image;
-    state->imageSize = Ipp32s(imageSize);
-    state->zero = 0;
+    state->imageSize = Ipp32s(imageSize.value());
     *ppState = state;
     return ippStsNoErr;
 }
@@ -94,10 +97,7 @@ IP_DEFINE(ippiMorphAdvInitAlloc_8u_C3R)(IppiMorphAdvState** ppState, IppiSize ro
 
 IP_DEFINE(ippiMorphAdvFree)(IppiMorphAdvState* pState) {
     if (!pState) return ippStsNullPtrErr;
-    ippsFree(pState->first);
-    ippsFree(pState->second);
-    ippsFree(pState->image);
-    ippFree(pState);
+    free_state(pState);
     return ippStsNoErr;
 }
 

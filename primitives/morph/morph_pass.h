@@ -85,32 +85,24 @@ IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t 
     }
 }
 
-IP_INLINE void fill_pixels(Ipp8u* d, const Ipp8u* px, int ch, int count) {
-    if (ch == 1) {
-        if (count > 0) __builtin_memset(d, px[0], size_t(count));
-        return;
-    }
-    for (int k = 0; k < count; ++k)
-        for (int c = 0; c < ch; ++c) d[intptr_t(k) * ch + c] = px[c];
-}
-
-// Row `row` of the region as seen from padded column 0, which lies `left` pixels left of the
-// region: columns outside the region take the nearest edge pixel.
+// Padded column 0 lies `left` pixels left of the region's first: `padded` pixels of `row`, each
+// column clamped into the region.
 IP_INLINE void replicate_row(const Ipp8u* row, int width, int ch, int left, int padded, Ipp8u* d) {
-    const int midStart = clamp_int(left, 0, padded);
-    const int midEnd = int(clamp_int64(int64_t(left) + width, midStart, padded));
-    fill_pixels(d, row, ch, midStart);
-    if (midEnd > midStart)
-        __builtin_memcpy(d + intptr_t(midStart) * ch, row + intptr_t(midStart - left) * ch,
-                         size_t(midEnd - midStart) * ch);
-    fill_pixels(d + intptr_t(midEnd) * ch, row + intptr_t(width - 1) * ch, ch, padded - midEnd);
+    const int64_t lo = -int64_t(left), hi = lo + padded - 1;
+    const int before = int(lo < 0 ? (-lo < padded ? -lo : padded) : 0);
+    const int after = int(hi >= width ? (hi - width + 1 < padded ? hi - width + 1 : padded) : 0);
+    const int inside = padded - before - after;
+    if (inside > 0)
+        extend_row(row + (lo > 0 ? intptr_t(lo) * ch : 0), inside, ch, before, after, d);
+    else // the window lies wholly on one side of the region
+        extend_row(row + (lo < 0 ? 0 : intptr_t(width - 1) * ch), 1, ch, 0, padded - 1, d);
 }
 
 // Output rows straight into an image.
 struct ImageRows {
     Ipp8u* data;
     int step;
-    IP_INLINE Ipp8u* row(int y) { return data + intptr_t(y) * step; }
+    IP_INLINE Ipp8u* row(int y) { return row_at(data, step, y); }
     IP_INLINE void finish(int) {}
 };
 
@@ -126,14 +118,13 @@ void run_pass(const Plan& plan, int ch, IppiSize roi, const Ipp8u* src, int srcS
 
     auto slot = [&](int v) { return work + intptr_t((v + ay) % bh) * intptr_t(lay.slotBytes); };
     auto level_row = [&](int v, int k) -> const Ipp8u* {
-        if (k == 0 && !bordered) return src + intptr_t(v) * srcStep - intptr_t(ax) * ch;
+        if (k == 0 && !bordered) return row_at(src, srcStep, v) - intptr_t(ax) * ch;
         return slot(v) + lay.levelOffset[k];
     };
     auto prepare = [&](int v) {
         Ipp8u* s = slot(v);
         if (bordered)
-            replicate_row(src + intptr_t(clamp_int(v, 0, roi.height - 1)) * srcStep, roi.width, ch, ax,
-                          int(padded), s);
+            replicate_row(clamped_row(src, srcStep, v, roi.height), roi.width, ch, ax, int(padded), s);
         for (int k = 1; k < plan.levels; ++k)
             pair_row<Op>(level_row(v, k - 1), intptr_t(plan.lengths[k] - plan.lengths[k - 1]) * ch,
                          s + lay.levelOffset[k], intptr_t(padded - plan.lengths[k] + 1) * ch);

@@ -3,6 +3,8 @@
 #ifndef IP_MORPH_PLAN_H
 #define IP_MORPH_PLAN_H
 
+#include "primitives/core/border.h"
+#include "primitives/core/workbuf.h"
 #include "primitives/morph/morph_state.h"
 
 namespace IP_NS {
@@ -12,11 +14,6 @@ using ipmorph::kMaxLevels;
 using ipmorph::Plan;
 using ipmorph::Run;
 
-constexpr int64_t kMaxBlock = 0x7FFFFFFF; // the allocators take an int length
-
-IP_INLINE int64_t round_up(int64_t n, int64_t to) { return (n + to - 1) / to * to; }
-IP_INLINE int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-IP_INLINE int64_t clamp_int64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 IP_INLINE bool anchor_outside(IppiPoint a, IppiSize m) {
     return a.x < 0 || a.y < 0 || a.x >= m.width || a.y >= m.height;
@@ -152,26 +149,28 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
 // Work buffer of a pass over a region `width` pixels wide: one slot per row of the bounding
 // rectangle, each holding (bordered passes) the source row with its replicated border and the
 // window table of every level above 0, then the row pointers of one output row.
+// The offsets are meaningful only when the total fits.
 struct Layout {
     int64_t levelOffset[kMaxLevels];
     int64_t slotBytes;
     int64_t pointerOffset;
-    int64_t total;
+    WorkBytes total;
 };
 
 IP_INLINE Layout layout_for(const Plan& p, int64_t width, int ch, bool bordered) {
     Layout l;
     const int64_t padded = width + p.bounds.width - 1;
-    int64_t off = 0;
+    WorkBytes off;
     l.levelOffset[0] = 0;
-    if (bordered) off = round_up(padded * ch, 16);
+    if (bordered) off = work_bytes(padded, ch).aligned(16);
     for (int k = 1; k < p.levels; ++k) {
-        l.levelOffset[k] = off;
-        off += round_up((padded - p.lengths[k] + 1) * ch, 16);
+        l.levelOffset[k] = off.value();
+        off = off + work_bytes(padded - p.lengths[k] + 1, ch).aligned(16);
     }
-    l.slotBytes = off;
-    l.pointerOffset = off * p.bounds.height;
-    l.total = l.pointerOffset + int64_t(p.loadCount) * int64_t(sizeof(const Ipp8u*));
+    const WorkBytes ring = off * p.bounds.height;
+    l.slotBytes = off.value();
+    l.pointerOffset = ring.value();
+    l.total = ring + work_bytes(p.loadCount, sizeof(const Ipp8u*));
     return l;
 }
 

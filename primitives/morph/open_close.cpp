@@ -15,7 +15,7 @@ IP_INLINE void bordered_pass(const Pass& pass, int ch, const Ipp8u* src, int src
                              IppiSize roi) {
     if (pass.plan.maskClass == ipmorph::kEmpty) {
         for (int y = 0; y < roi.height; ++y)
-            __builtin_memcpy(dst + intptr_t(y) * dstStep, src + intptr_t(y) * srcStep, size_t(roi.width) * ch);
+            __builtin_memcpy(row_at(dst, dstStep, y), row_at(src, srcStep, y), size_t(roi.width) * ch);
         return;
     }
     const Layout lay = layout_for(pass.plan, roi.width, ch, true);
@@ -34,7 +34,7 @@ IppStatus open_close(int ch, const Ipp8u* src, int srcStep, Ipp8u* dst, int dstS
     // The pass buffers hold rows of the state's channel count: a wider pixel would overrun them.
     if (state->first->channels != ch) return ippStsContextMatchErr;
     if (roi.width > state->first->maxWidth) return ippStsSizeErr;
-    const int64_t imageStep = round_up(int64_t(roi.width) * ch, 32);
+    const int64_t imageStep = work_bytes(roi.width, ch).aligned(32).value();
     if (imageStep * roi.height > state->imageSize) return ippStsSizeErr;
 
     bordered_pass<First>(*state->first, ch, src, srcStep, state->image, int(imageStep), roi);
