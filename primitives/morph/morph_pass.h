@@ -23,44 +23,47 @@ struct MinOp {
 #endif
 };
 
-// d[b] = op(a[b], a[b + shift]) for b in [0, n). The vector path ends on an overlapping vector.
+// d[b] = op(a[b], c[b]) for b in [0, n). The vector path ends on an overlapping vector.
 template <class Op>
-IP_INLINE void pair_row(const Ipp8u* a, intptr_t shift, Ipp8u* d, intptr_t n) {
+IP_INLINE void pair_rows(const Ipp8u* a, const Ipp8u* c, Ipp8u* d, intptr_t n) {
     intptr_t b = 0;
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         for (; b + 32 <= n; b += 32) {
-            store16(d + b, Op::pick(load16(a + b), load16(a + b + shift)));
-            store16(d + b + 16, Op::pick(load16(a + b + 16), load16(a + b + 16 + shift)));
+            store16(d + b, Op::pick(load16(a + b), load16(c + b)));
+            store16(d + b + 16, Op::pick(load16(a + b + 16), load16(c + b + 16)));
         }
-        for (; b + 16 <= n; b += 16) store16(d + b, Op::pick(load16(a + b), load16(a + b + shift)));
-        if (b < n) store16(d + n - 16, Op::pick(load16(a + n - 16), load16(a + n - 16 + shift)));
+        for (; b + 16 <= n; b += 16) store16(d + b, Op::pick(load16(a + b), load16(c + b)));
+        if (b < n) store16(d + n - 16, Op::pick(load16(a + n - 16), load16(c + n - 16)));
         return;
     }
 #endif
-    for (; b < n; ++b) d[b] = Op::pick(a[b], a[b + shift]);
+    for (; b < n; ++b) d[b] = Op::pick(a[b], c[b]);
 }
 
 #if IP_ISA >= IP_ISA_SSE2
-template <class Op, bool kKeepAlpha>
+template <class Op, bool kKeepAlpha, int kCount>
 IP_INLINE void reduce16(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t b) {
+    const int m = kCount ? kCount : count;
     __m128i a = load16(p[0] + b);
-    for (int k = 1; k < count; ++k) a = Op::pick(a, load16(p[k] + b));
+    for (int k = 1; k < m; ++k) a = Op::pick(a, load16(p[k] + b));
     if (kKeepAlpha) a = select_bytes(a, load16(d + b), _mm_set1_epi32(int(0xFF000000u)));
     store16(d + b, a);
 }
 #endif
 
-// d[b] = op over k of p[k][b] for b in [0, n). kKeepAlpha leaves byte 3 of every 4 as it was.
-template <class Op, bool kKeepAlpha>
-IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
+// d[b] = op over k of p[k][b] for b in [0, n); kCount is the count when it is known here (0: count).
+// kKeepAlpha leaves byte 3 of every 4 as it was.
+template <class Op, bool kKeepAlpha, int kCount>
+IP_INLINE void reduce_fixed(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
+    const int m = kCount ? kCount : count;
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
         intptr_t b = 0;
         for (; b + 32 <= n; b += 32) {
             __m128i a0 = load16(p[0] + b), a1 = load16(p[0] + b + 16);
-            for (int k = 1; k < count; ++k) {
+            for (int k = 1; k < m; ++k) {
                 a0 = Op::pick(a0, load16(p[k] + b));
                 a1 = Op::pick(a1, load16(p[k] + b + 16));
             }
@@ -71,31 +74,56 @@ IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t 
             store16(d + b, a0);
             store16(d + b + 16, a1);
         }
-        for (; b + 16 <= n; b += 16) reduce16<Op, kKeepAlpha>(p, count, d, b);
+        for (; b + 16 <= n; b += 16) reduce16<Op, kKeepAlpha, kCount>(p, count, d, b);
         // The overlapping last vector recomputes equal bytes and keeps alpha as well.
-        if (b < n) reduce16<Op, kKeepAlpha>(p, count, d, n - 16);
+        if (b < n) reduce16<Op, kKeepAlpha, kCount>(p, count, d, n - 16);
         return;
     }
 #endif
     for (intptr_t b = 0; b < n; ++b) {
         if (kKeepAlpha && (b & 3) == 3) continue;
         Ipp8u v = p[0][b];
-        for (int k = 1; k < count; ++k) v = Op::pick(v, p[k][b]);
+        for (int k = 1; k < m; ++k) v = Op::pick(v, p[k][b]);
         d[b] = v;
     }
 }
 
+// The short counts of level builds and small masks get loops the compiler unrolls.
+template <class Op, bool kKeepAlpha>
+IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
+    switch (count) {
+    case 1: reduce_fixed<Op, kKeepAlpha, 1>(p, count, d, n); break;
+    case 2: reduce_fixed<Op, kKeepAlpha, 2>(p, count, d, n); break;
+    case 3: reduce_fixed<Op, kKeepAlpha, 3>(p, count, d, n); break;
+    case 4: reduce_fixed<Op, kKeepAlpha, 4>(p, count, d, n); break;
+    case 5: reduce_fixed<Op, kKeepAlpha, 5>(p, count, d, n); break;
+    default: reduce_fixed<Op, kKeepAlpha, 0>(p, count, d, n); break;
+    }
+}
+
+IP_INLINE void fill_pixels(Ipp8u* d, const Ipp8u* px, int ch, int count) {
+    if (ch == 1) {
+        __builtin_memset(d, px[0], size_t(count));
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        for (int c = 0; c < ch; ++c) d[intptr_t(k) * ch + c] = px[c];
+}
+
 // Padded column 0 lies `left` pixels left of the region's first: `padded` pixels of `row`, each
-// column clamped into the region.
+// column clamped into the region. The inside is one block copy: this runs once per source row.
 IP_INLINE void replicate_row(const Ipp8u* row, int width, int ch, int left, int padded, Ipp8u* d) {
     const int64_t lo = -int64_t(left), hi = lo + padded - 1;
     const int before = int(lo < 0 ? (-lo < padded ? -lo : padded) : 0);
     const int after = int(hi >= width ? (hi - width + 1 < padded ? hi - width + 1 : padded) : 0);
     const int inside = padded - before - after;
-    if (inside > 0)
-        extend_row(row + (lo > 0 ? intptr_t(lo) * ch : 0), inside, ch, before, after, d);
-    else // the window lies wholly on one side of the region
-        extend_row(row + (lo < 0 ? 0 : intptr_t(width - 1) * ch), 1, ch, 0, padded - 1, d);
+    if (inside <= 0) { // the window lies wholly on one side of the region
+        fill_pixels(d, lo < 0 ? row : row + intptr_t(width - 1) * ch, ch, padded);
+        return;
+    }
+    fill_pixels(d, row, ch, before);
+    __builtin_memcpy(d + intptr_t(before) * ch, row + (lo > 0 ? intptr_t(lo) * ch : 0), size_t(inside) * ch);
+    fill_pixels(d + intptr_t(before + inside) * ch, row + intptr_t(width - 1) * ch, ch, after);
 }
 
 // Output rows straight into an image.
@@ -108,39 +136,83 @@ struct ImageRows {
 
 // One pass of `plan` over `src` (region `roi`, `ch` bytes per pixel) into `out`. Plain passes read
 // the source around the region; bordered passes replicate its edge rows and columns.
+//
+// Source row v arrives once: its padded copy and window tables go to ring slot v; a rectangle then
+// builds its vertical window tables over the widest horizontal one the same way, so its cost grows
+// with the logarithm of the mask's sides. Level 1 reads its whole window, every later level two
+// windows of the level below. Output row y reads source rows y - anchor.y + j for the mask rows j.
 template <class Op, bool kKeepAlpha, class Out>
 void run_pass(const Plan& plan, int ch, IppiSize roi, const Ipp8u* src, int srcStep, bool bordered,
               Ipp8u* work, const Layout& lay, Out& out) {
     const int bh = plan.bounds.height, ay = plan.anchor.y, ax = plan.anchor.x;
     const int64_t padded = int64_t(roi.width) + plan.bounds.width - 1;
+    const intptr_t n = intptr_t(roi.width) * ch;
     const Ipp8u** ptrs = reinterpret_cast<const Ipp8u**>(work + lay.pointerOffset);
     const bool tables = bordered || plan.levels > 1;
+    const bool rect = plan.maskClass == ipmorph::kRectangle;
+    const int top = plan.levels - 1, vtop = plan.vlevels - 1;
 
-    auto slot = [&](int v) { return work + intptr_t((v + ay) % bh) * intptr_t(lay.slotBytes); };
+    auto ring = [&](int v) { return intptr_t((v + ay) % bh); };
     auto level_row = [&](int v, int k) -> const Ipp8u* {
         if (k == 0 && !bordered) return row_at(src, srcStep, v) - intptr_t(ax) * ch;
-        return slot(v) + lay.levelOffset[k];
+        return work + ring(v) * intptr_t(lay.slotBytes) + lay.levelOffset[k];
     };
-    auto prepare = [&](int v) {
-        Ipp8u* s = slot(v);
-        if (bordered)
-            replicate_row(clamped_row(src, srcStep, v, roi.height), roi.width, ch, ax, int(padded), s);
-        for (int k = 1; k < plan.levels; ++k)
-            pair_row<Op>(level_row(v, k - 1), intptr_t(plan.lengths[k] - plan.lengths[k - 1]) * ch,
-                         s + lay.levelOffset[k], intptr_t(padded - plan.lengths[k] + 1) * ch);
+    // Vertical level k >= 1 of a rectangle, window rows [v, v + vlengths[k]).
+    auto vertical_row = [&](int v, int k) -> Ipp8u* {
+        return work + lay.verticalOffset + (intptr_t(k - 1) * bh + ring(v)) * intptr_t(lay.verticalStep);
+    };
+    auto vertical_level = [&](int v, int k) -> const Ipp8u* { return k ? vertical_row(v, k) : level_row(v, top); };
+    auto arrive = [&](int v) {
+        if (tables) {
+            Ipp8u* s = work + ring(v) * intptr_t(lay.slotBytes);
+            if (bordered)
+                replicate_row(clamped_row(src, srcStep, v, roi.height), roi.width, ch, ax, int(padded), s);
+            if (plan.levels > 1) {
+                const Ipp8u* row = level_row(v, 0);
+                const Ipp8u* reads[kDirect];
+                for (int i = 0; i < plan.lengths[1]; ++i) reads[i] = row + intptr_t(i) * ch;
+                reduce_rows<Op, false>(reads, plan.lengths[1], s + lay.levelOffset[1],
+                                       intptr_t(padded - plan.lengths[1] + 1) * ch);
+            }
+            for (int k = 2; k < plan.levels; ++k) {
+                const Ipp8u* below = level_row(v, k - 1);
+                pair_rows<Op>(below, below + intptr_t(plan.lengths[k] - plan.lengths[k - 1]) * ch,
+                              s + lay.levelOffset[k], intptr_t(padded - plan.lengths[k] + 1) * ch);
+            }
+        }
+        if (!rect) return;
+        for (int k = 1; k < vtop; ++k) {
+            const int first = v - plan.vlengths[k] + 1; // the window that row v completes
+            if (first < -ay) continue;
+            if (k == 1) {
+                const Ipp8u* reads[kDirect];
+                for (int i = 0; i < plan.vlengths[1]; ++i) reads[i] = vertical_level(first + i, 0);
+                reduce_rows<Op, false>(reads, plan.vlengths[1], vertical_row(first, 1), n);
+            } else {
+                pair_rows<Op>(vertical_level(first, k - 1),
+                              vertical_level(first + plan.vlengths[k] - plan.vlengths[k - 1], k - 1),
+                              vertical_row(first, k), n);
+            }
+        }
     };
 
-    if (tables)
-        for (int v = -ay; v < -ay + bh - 1; ++v) prepare(v);
-    const intptr_t n = intptr_t(roi.width) * ch;
+    for (int v = -ay; v < -ay + bh - 1; ++v) arrive(v);
     for (int y = 0; y < roi.height; ++y) {
-        if (tables) prepare(y - ay + bh - 1);
+        arrive(y - ay + bh - 1);
         int count = 0;
-        for (int r = 0; r < plan.runCount; ++r) {
-            const Run& run = plan.runs[r];
-            const Ipp8u* base = level_row(y - ay + run.row, run.level);
-            ptrs[count++] = base + intptr_t(run.col) * ch;
-            if (run.shift) ptrs[count++] = base + intptr_t(run.col + run.shift) * ch;
+        if (rect && vtop <= 1) {
+            for (int j = 0; j < bh; ++j) ptrs[count++] = vertical_level(y - ay + j, 0);
+        } else if (rect) {
+            // Two windows of the level below the full height cover the mask's rows.
+            ptrs[count++] = vertical_level(y - ay, vtop - 1);
+            ptrs[count++] = vertical_level(y - ay + bh - plan.vlengths[vtop - 1], vtop - 1);
+        } else {
+            for (int r = 0; r < plan.runCount; ++r) {
+                const Run& run = plan.runs[r];
+                const Ipp8u* base = level_row(y - ay + run.row, run.level);
+                ptrs[count++] = base + intptr_t(run.col) * ch;
+                if (run.shift) ptrs[count++] = base + intptr_t(run.col + run.shift) * ch;
+            }
         }
         reduce_rows<Op, kKeepAlpha>(ptrs, count, out.row(y), n);
     }

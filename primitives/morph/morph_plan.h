@@ -79,9 +79,14 @@ IP_INLINE ipmorph::MaskClass classify(const MaskScan& s, IppiPoint anchor) {
     return ipmorph::kGeneral;
 }
 
-// Window lengths of the levels. Each level doubles at most the one before it, so one maximum of
-// two shifted reads builds it. Every run length gets a level of its own when that takes no more
-// than kMaxLevels levels; otherwise the levels are the powers of two and a run reads its level twice.
+// Level 1 is built straight from the row, with one read per pixel of its window, when that window
+// is at most this long: fewer passes over the row than doubling up to it.
+constexpr int kDirect = 4;
+
+// Window lengths of the levels. Above level 1 each level doubles at most the one before it, so one
+// maximum of two shifted reads builds it. Every run length gets a level of its own when that takes
+// no more than kMaxLevels levels; otherwise the levels are the powers of two and a run reads its
+// level twice.
 IP_INLINE void choose_levels(MaskScan& s, Plan& p) {
     p.lengths[0] = 1;
     p.levels = 1;
@@ -96,6 +101,10 @@ IP_INLINE void choose_levels(MaskScan& s, Plan& p) {
         int cur = 1;
         for (int k = 0; k < s.distinct && exact; ++k) {
             const int len = s.lengths[k];
+            if (cur == 1) { // level 1: the whole run when short enough, else the longest direct window
+                p.lengths[p.levels++] = cur = len <= kDirect ? len : kDirect;
+                if (cur == len) continue;
+            }
             while (exact && len > 2 * cur) {
                 cur *= 2;
                 exact = p.levels < kMaxLevels;
@@ -111,6 +120,17 @@ IP_INLINE void choose_levels(MaskScan& s, Plan& p) {
     }
 }
 
+// 1 and `length` when level 1 can be built directly; otherwise 1, kDirect, 2 kDirect ... up to
+// `length`, then `length` itself, each at most twice the one before.
+IP_INLINE int doubling_chain(int length, Ipp32s* lengths) {
+    int count = 0;
+    lengths[count++] = 1;
+    if (length > kDirect)
+        for (int64_t len = kDirect; len < length; len *= 2) lengths[count++] = Ipp32s(len);
+    if (length > 1) lengths[count++] = length;
+    return count;
+}
+
 // Fills the plan; `runs` has room for s.runs entries. Without `runs` only the counts are made,
 // which is what sizing the work buffer needs.
 IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskScan& s, Plan& p, Run* runs) {
@@ -119,12 +139,15 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
     p.anchor = IppiPoint{anchor.x - s.x0, anchor.y - s.y0};
     p.runs = runs;
     p.runCount = p.loadCount = 0;
-    if (s.cells == 0) {
-        p.levels = 1;
-        p.lengths[0] = 1;
-        return;
+    p.levels = p.vlevels = 1;
+    p.lengths[0] = p.vlengths[0] = 1;
+    if (s.cells == 0) return;
+    if (p.maskClass == ipmorph::kRectangle) {
+        p.levels = doubling_chain(p.bounds.width, p.lengths);
+        p.vlevels = doubling_chain(p.bounds.height, p.vlengths);
+    } else {
+        choose_levels(s, p);
     }
-    choose_levels(s, p);
     for (int j = s.y0; j <= s.y1; ++j) {
         const Ipp8u* row = mask + int64_t(j) * m.width;
         for (int i = s.x0; i <= s.x1;) {
@@ -144,15 +167,19 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
             i = e + 1;
         }
     }
+    if (p.loadCount < kDirect) p.loadCount = kDirect; // a rectangle's output row reads up to kDirect rows
 }
 
 // Work buffer of a pass over a region `width` pixels wide: one slot per row of the bounding
 // rectangle, each holding (bordered passes) the source row with its replicated border and the
-// window table of every level above 0, then the row pointers of one output row.
+// window table of every level above 0; for a rectangle, a ring of as many rows for each vertical
+// level between the first and the last; then the row pointers of one output row.
 // The offsets are meaningful only when the total fits.
 struct Layout {
     int64_t levelOffset[kMaxLevels];
     int64_t slotBytes;
+    int64_t verticalOffset;
+    int64_t verticalStep;
     int64_t pointerOffset;
     WorkBytes total;
 };
@@ -168,9 +195,13 @@ IP_INLINE Layout layout_for(const Plan& p, int64_t width, int ch, bool bordered)
         off = off + work_bytes(padded - p.lengths[k] + 1, ch).aligned(16);
     }
     const WorkBytes ring = off * p.bounds.height;
+    const WorkBytes verticalStep = work_bytes(width, ch).aligned(16);
+    const WorkBytes vertical = p.vlevels > 2 ? verticalStep * p.bounds.height * (p.vlevels - 2) : WorkBytes();
     l.slotBytes = off.value();
-    l.pointerOffset = ring.value();
-    l.total = ring + work_bytes(p.loadCount, sizeof(const Ipp8u*));
+    l.verticalOffset = ring.value();
+    l.verticalStep = verticalStep.value();
+    l.pointerOffset = (ring + vertical).value();
+    l.total = ring + vertical + work_bytes(p.loadCount, sizeof(const Ipp8u*));
     return l;
 }
 

@@ -20,13 +20,15 @@ struct Run {
 
 // How one pass computes its neighbourhood. Rows and columns are relative to the bounding
 // rectangle of the set cells; lengths[k] is the window of level k, each level built from the one
-// before it (lengths[0] = 1: the row itself).
+// before it (lengths[0] = 1: the row itself). A rectangle also has vertical levels over its rows.
 struct Plan {
     Ipp32s maskClass;
     IppiRect bounds;
     IppiPoint anchor;
     Ipp32s levels;
     Ipp32s lengths[kMaxLevels];
+    Ipp32s vlevels;
+    Ipp32s vlengths[kMaxLevels];
     Ipp32s runCount;
     Ipp32s loadCount; // rows read per output row: runs plus second reads
     Run* runs;

@@ -48,6 +48,8 @@ std::vector<Mask> masks() {
         rect(1, 4, {0, 1}),
         rect(2, 1, {0, 0}),
         rect(7, 6, {3, 2}),
+        rect(2, 9, {1, 7}),
+        shape("rect off the anchor", {"....", ".##.", ".##."}, {0, 0}),
         morphtest::disc(2),
         morphtest::disc(3),
         shape("cross", {".#.", "###", ".#."}, {1, 1}),
