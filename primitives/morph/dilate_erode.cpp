@@ -80,16 +80,16 @@ IppStatus plain_morph(int ch, const Ipp8u* src, int srcStep, Ipp8u* dst, int dst
     const intptr_t n = intptr_t(roi.width) * ch;
     if (inPlace && ch == 4) {
         InPlaceRows<true> out{dst, dstStep, ring, intptr_t(ringStep.value()), ringRows, n};
-        run_pass<Op, false>(plan, ch, roi, src, srcStep, false, work, lay, out);
+        run_pass<Op, false>(plan, ch, roi, PlainSource{src, srcStep}, false, work, lay, out);
     } else if (inPlace) {
         InPlaceRows<false> out{dst, dstStep, ring, intptr_t(ringStep.value()), ringRows, n};
-        run_pass<Op, false>(plan, ch, roi, src, srcStep, false, work, lay, out);
+        run_pass<Op, false>(plan, ch, roi, PlainSource{src, srcStep}, false, work, lay, out);
     } else if (ch == 4) {
         ImageRows out{dst, dstStep};
-        run_pass<Op, true>(plan, ch, roi, src, srcStep, false, work, lay, out);
+        run_pass<Op, true>(plan, ch, roi, PlainSource{src, srcStep}, false, work, lay, out);
     } else {
         ImageRows out{dst, dstStep};
-        run_pass<Op, false>(plan, ch, roi, src, srcStep, false, work, lay, out);
+        run_pass<Op, false>(plan, ch, roi, PlainSource{src, srcStep}, false, work, lay, out);
     }
     return ippStsNoErr;
 }

@@ -46,6 +46,7 @@ template <class Op, bool kKeepAlpha, int kCount>
 IP_INLINE void reduce16(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t b) {
     const int m = kCount ? kCount : count;
     __m128i a = load16(p[0] + b);
+#pragma GCC unroll 8
     for (int k = 1; k < m; ++k) a = Op::pick(a, load16(p[k] + b));
     if (kKeepAlpha) a = select_bytes(a, load16(d + b), _mm_set1_epi32(int(0xFF000000u)));
     store16(d + b, a);
@@ -55,7 +56,13 @@ IP_INLINE void reduce16(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t b) 
 // d[b] = op over k of p[k][b] for b in [0, n); kCount is the count when it is known here (0: count).
 // kKeepAlpha leaves byte 3 of every 4 as it was.
 template <class Op, bool kKeepAlpha, int kCount>
-IP_INLINE void reduce_fixed(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
+IP_INLINE void reduce_fixed(const Ipp8u* const* rows, int count, Ipp8u* d, intptr_t n) {
+    // A known count gets the pointers in locals: stores through d could alias the caller's array,
+    // which would reload every pointer after every store.
+    const Ipp8u* local[kCount ? kCount : 1];
+    if (kCount)
+        for (int k = 0; k < kCount; ++k) local[k] = rows[k];
+    const Ipp8u* const* p = kCount ? local : rows;
     const int m = kCount ? kCount : count;
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
@@ -63,6 +70,7 @@ IP_INLINE void reduce_fixed(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t
         intptr_t b = 0;
         for (; b + 32 <= n; b += 32) {
             __m128i a0 = load16(p[0] + b), a1 = load16(p[0] + b + 16);
+#pragma GCC unroll 8
             for (int k = 1; k < m; ++k) {
                 a0 = Op::pick(a0, load16(p[k] + b));
                 a1 = Op::pick(a1, load16(p[k] + b + 16));
@@ -97,6 +105,9 @@ IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t 
     case 3: reduce_fixed<Op, kKeepAlpha, 3>(p, count, d, n); break;
     case 4: reduce_fixed<Op, kKeepAlpha, 4>(p, count, d, n); break;
     case 5: reduce_fixed<Op, kKeepAlpha, 5>(p, count, d, n); break;
+    case 6: reduce_fixed<Op, kKeepAlpha, 6>(p, count, d, n); break;
+    case 7: reduce_fixed<Op, kKeepAlpha, 7>(p, count, d, n); break;
+    case 8: reduce_fixed<Op, kKeepAlpha, 8>(p, count, d, n); break;
     default: reduce_fixed<Op, kKeepAlpha, 0>(p, count, d, n); break;
     }
 }
@@ -134,88 +145,138 @@ struct ImageRows {
     IP_INLINE void finish(int) {}
 };
 
-// One pass of `plan` over `src` (region `roi`, `ch` bytes per pixel) into `out`. Plain passes read
-// the source around the region; bordered passes replicate its edge rows and columns.
+// Source rows of a plain pass: the caller's image, read around the region.
+struct PlainSource {
+    const Ipp8u* data;
+    int step;
+    IP_INLINE const Ipp8u* row(int v) { return row_at(data, step, v); }
+};
+
+// Source rows of a bordered pass: rows above and below the region repeat its edge rows.
+struct ClampedSource {
+    const Ipp8u* data;
+    int step;
+    int height;
+    IP_INLINE const Ipp8u* row(int v) { return clamped_row(data, step, v, height); }
+};
+
+// One pass of a plan over a region (`ch` bytes per pixel), one output row at a time. Plain passes
+// read the source around the region; bordered passes replicate its edge rows and columns.
 //
-// Source row v arrives once: its padded copy and window tables go to ring slot v; a rectangle then
-// builds its vertical window tables over the widest horizontal one the same way, so its cost grows
-// with the logarithm of the mask's sides. Level 1 reads its whole window, every later level two
-// windows of the level below. Output row y reads source rows y - anchor.y + j for the mask rows j.
-template <class Op, bool kKeepAlpha, class Out>
-void run_pass(const Plan& plan, int ch, IppiSize roi, const Ipp8u* src, int srcStep, bool bordered,
-              Ipp8u* work, const Layout& lay, Out& out) {
-    const int bh = plan.bounds.height, ay = plan.anchor.y, ax = plan.anchor.x;
-    const int64_t padded = int64_t(roi.width) + plan.bounds.width - 1;
-    const intptr_t n = intptr_t(roi.width) * ch;
-    const Ipp8u** ptrs = reinterpret_cast<const Ipp8u**>(work + lay.pointerOffset);
-    const bool tables = bordered || plan.levels > 1;
-    const bool rect = plan.maskClass == ipmorph::kRectangle;
-    const int top = plan.levels - 1, vtop = plan.vlevels - 1;
+// Source row v arrives once: its padded copy and window tables go to ring slot v (levels no run
+// reads go to one scratch row set instead); a rectangle then builds its vertical window tables over
+// the widest horizontal one the same way, so its cost grows with the logarithm of the mask's
+// sides. Level 1 reads its whole window, every later level two windows of the level below. Output
+// row y reads source rows y - anchor.y + j for the mask rows j. An empty mask copies.
+template <class Op, class Source>
+class PassStream {
+public:
+    PassStream(const Plan& plan, int ch, int width, Source source, bool bordered, Ipp8u* work, const Layout& lay)
+        : m_plan(plan), m_lay(lay), m_source(source), m_work(work), m_ch(ch), m_width(width),
+          m_padded(int64_t(width) + plan.bounds.width - 1), m_n(intptr_t(width) * ch), m_bordered(bordered),
+          m_rect(plan.maskClass == ipmorph::kRectangle), m_empty(plan.maskClass == ipmorph::kEmpty) {}
 
-    auto ring = [&](int v) { return intptr_t((v + ay) % bh); };
-    auto level_row = [&](int v, int k) -> const Ipp8u* {
-        if (k == 0 && !bordered) return row_at(src, srcStep, v) - intptr_t(ax) * ch;
-        return work + ring(v) * intptr_t(lay.slotBytes) + lay.levelOffset[k];
-    };
-    // Vertical level k >= 1 of a rectangle, window rows [v, v + vlengths[k]).
-    auto vertical_row = [&](int v, int k) -> Ipp8u* {
-        return work + lay.verticalOffset + (intptr_t(k - 1) * bh + ring(v)) * intptr_t(lay.verticalStep);
-    };
-    auto vertical_level = [&](int v, int k) -> const Ipp8u* { return k ? vertical_row(v, k) : level_row(v, top); };
-    auto arrive = [&](int v) {
-        if (tables) {
-            Ipp8u* s = work + ring(v) * intptr_t(lay.slotBytes);
-            if (bordered)
-                replicate_row(clamped_row(src, srcStep, v, roi.height), roi.width, ch, ax, int(padded), s);
-            if (plan.levels > 1) {
-                const Ipp8u* row = level_row(v, 0);
-                const Ipp8u* reads[kDirect];
-                for (int i = 0; i < plan.lengths[1]; ++i) reads[i] = row + intptr_t(i) * ch;
-                reduce_rows<Op, false>(reads, plan.lengths[1], s + lay.levelOffset[1],
-                                       intptr_t(padded - plan.lengths[1] + 1) * ch);
-            }
-            for (int k = 2; k < plan.levels; ++k) {
-                const Ipp8u* below = level_row(v, k - 1);
-                pair_rows<Op>(below, below + intptr_t(plan.lengths[k] - plan.lengths[k - 1]) * ch,
-                              s + lay.levelOffset[k], intptr_t(padded - plan.lengths[k] + 1) * ch);
-            }
-        }
-        if (!rect) return;
-        for (int k = 1; k < vtop; ++k) {
-            const int first = v - plan.vlengths[k] + 1; // the window that row v completes
-            if (first < -ay) continue;
-            if (k == 1) {
-                const Ipp8u* reads[kDirect];
-                for (int i = 0; i < plan.vlengths[1]; ++i) reads[i] = vertical_level(first + i, 0);
-                reduce_rows<Op, false>(reads, plan.vlengths[1], vertical_row(first, 1), n);
-            } else {
-                pair_rows<Op>(vertical_level(first, k - 1),
-                              vertical_level(first + plan.vlengths[k] - plan.vlengths[k - 1], k - 1),
-                              vertical_row(first, k), n);
-            }
-        }
-    };
+    void start() {
+        if (m_empty) return;
+        for (int v = -m_plan.anchor.y; v < -m_plan.anchor.y + m_plan.bounds.height - 1; ++v) arrive(v);
+    }
 
-    for (int v = -ay; v < -ay + bh - 1; ++v) arrive(v);
-    for (int y = 0; y < roi.height; ++y) {
+    template <bool kKeepAlpha>
+    void next(Ipp8u* out) {
+        const int y = m_y++;
+        if (m_empty) {
+            __builtin_memcpy(out, m_source.row(y), size_t(m_n));
+            return;
+        }
+        const int bh = m_plan.bounds.height, ay = m_plan.anchor.y, vtop = m_plan.vlevels - 1;
         arrive(y - ay + bh - 1);
+        const Ipp8u** ptrs = reinterpret_cast<const Ipp8u**>(m_work + m_lay.pointerOffset);
         int count = 0;
-        if (rect && vtop <= 1) {
+        if (m_rect && vtop <= 1) {
             for (int j = 0; j < bh; ++j) ptrs[count++] = vertical_level(y - ay + j, 0);
-        } else if (rect) {
+        } else if (m_rect) {
             // Two windows of the level below the full height cover the mask's rows.
             ptrs[count++] = vertical_level(y - ay, vtop - 1);
-            ptrs[count++] = vertical_level(y - ay + bh - plan.vlengths[vtop - 1], vtop - 1);
+            ptrs[count++] = vertical_level(y - ay + bh - m_plan.vlengths[vtop - 1], vtop - 1);
         } else {
-            for (int r = 0; r < plan.runCount; ++r) {
-                const Run& run = plan.runs[r];
+            for (int r = 0; r < m_plan.runCount; ++r) {
+                const Run& run = m_plan.runs[r];
                 const Ipp8u* base = level_row(y - ay + run.row, run.level);
-                ptrs[count++] = base + intptr_t(run.col) * ch;
-                if (run.shift) ptrs[count++] = base + intptr_t(run.col + run.shift) * ch;
+                ptrs[count++] = base + intptr_t(run.col) * m_ch;
+                if (run.shift) ptrs[count++] = base + intptr_t(run.col + run.shift) * m_ch;
             }
         }
-        reduce_rows<Op, kKeepAlpha>(ptrs, count, out.row(y), n);
+        reduce_rows<Op, kKeepAlpha>(ptrs, count, out, m_n);
     }
+
+private:
+    IP_INLINE intptr_t ring(int v) const { return intptr_t((v + m_plan.anchor.y) % m_plan.bounds.height); }
+    IP_INLINE Ipp8u* stored_level(int v, int k) const {
+        const Ipp8u* base = (m_lay.inSlot >> k) & 1 ? m_work + ring(v) * intptr_t(m_lay.slotBytes)
+                                                    : m_work + m_lay.scratchOffset;
+        return const_cast<Ipp8u*>(base) + m_lay.levelOffset[k];
+    }
+    IP_INLINE const Ipp8u* level_row(int v, int k) {
+        if (k == 0 && !m_bordered) return m_source.row(v) - intptr_t(m_plan.anchor.x) * m_ch;
+        return stored_level(v, k);
+    }
+    // Vertical level k >= 1 of a rectangle, window rows [v, v + vlengths[k]).
+    IP_INLINE Ipp8u* vertical_row(int v, int k) const {
+        return m_work + m_lay.verticalOffset +
+               (intptr_t(k - 1) * m_plan.bounds.height + ring(v)) * intptr_t(m_lay.verticalStep);
+    }
+    IP_INLINE const Ipp8u* vertical_level(int v, int k) {
+        return k ? vertical_row(v, k) : level_row(v, m_plan.levels - 1);
+    }
+
+    void arrive(int v) {
+        const Plan& p = m_plan;
+        const int ch = m_ch;
+        if (m_bordered) replicate_row(m_source.row(v), m_width, ch, p.anchor.x, int(m_padded), stored_level(v, 0));
+        if (p.levels > 1) {
+            const Ipp8u* row = level_row(v, 0);
+            const Ipp8u* reads[kDirect] = {};
+            for (int i = 0; i < p.lengths[1]; ++i) reads[i] = row + intptr_t(i) * ch;
+            reduce_rows<Op, false>(reads, p.lengths[1], stored_level(v, 1), intptr_t(m_padded - p.lengths[1] + 1) * ch);
+        }
+        for (int k = 2; k < p.levels; ++k) {
+            const Ipp8u* below = stored_level(v, k - 1);
+            pair_rows<Op>(below, below + intptr_t(p.lengths[k] - p.lengths[k - 1]) * ch, stored_level(v, k),
+                          intptr_t(m_padded - p.lengths[k] + 1) * ch);
+        }
+        if (!m_rect) return;
+        for (int k = 1; k < p.vlevels - 1; ++k) {
+            const int first = v - p.vlengths[k] + 1; // the window that row v completes
+            if (first < -p.anchor.y) continue;
+            if (k == 1) {
+                const Ipp8u* reads[kDirect] = {};
+                for (int i = 0; i < p.vlengths[1]; ++i) reads[i] = vertical_level(first + i, 0);
+                reduce_rows<Op, false>(reads, p.vlengths[1], vertical_row(first, 1), m_n);
+            } else {
+                pair_rows<Op>(vertical_level(first, k - 1),
+                              vertical_level(first + p.vlengths[k] - p.vlengths[k - 1], k - 1),
+                              vertical_row(first, k), m_n);
+            }
+        }
+    }
+
+    const Plan& m_plan;
+    const Layout& m_lay;
+    Source m_source;
+    Ipp8u* m_work;
+    int m_ch, m_width;
+    int64_t m_padded;
+    intptr_t m_n;
+    bool m_bordered, m_rect, m_empty;
+    int m_y = 0;
+};
+
+template <class Op, bool kKeepAlpha, class Source, class Out>
+void run_pass(const Plan& plan, int ch, IppiSize roi, Source source, bool bordered, Ipp8u* work, const Layout& lay,
+              Out& out) {
+    PassStream<Op, Source> pass(plan, ch, roi.width, source, bordered, work, lay);
+    pass.start();
+    for (int y = 0; y < roi.height; ++y) pass.template next<kKeepAlpha>(out.row(y));
     out.finish(roi.height);
 }
 

@@ -139,12 +139,14 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
     p.anchor = IppiPoint{anchor.x - s.x0, anchor.y - s.y0};
     p.runs = runs;
     p.runCount = p.loadCount = 0;
+    p.keptLevels = 0;
     p.levels = p.vlevels = 1;
     p.lengths[0] = p.vlengths[0] = 1;
     if (s.cells == 0) return;
     if (p.maskClass == ipmorph::kRectangle) {
         p.levels = doubling_chain(p.bounds.width, p.lengths);
         p.vlevels = doubling_chain(p.bounds.height, p.vlengths);
+        p.keptLevels = Ipp32u(1) << (p.levels - 1);
     } else {
         choose_levels(s, p);
     }
@@ -162,6 +164,7 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
             while (level + 1 < p.levels && p.lengths[level + 1] <= len) ++level;
             const int shift = len - p.lengths[level];
             if (runs) runs[p.runCount] = Run{j - s.y0, i - s.x0, level, shift};
+            if (p.maskClass != ipmorph::kRectangle) p.keptLevels |= Ipp32u(1) << level;
             ++p.runCount;
             p.loadCount += shift ? 2 : 1;
             i = e + 1;
@@ -171,13 +174,16 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
 }
 
 // Work buffer of a pass over a region `width` pixels wide: one slot per row of the bounding
-// rectangle, each holding (bordered passes) the source row with its replicated border and the
-// window table of every level above 0; for a rectangle, a ring of as many rows for each vertical
-// level between the first and the last; then the row pointers of one output row.
+// rectangle, each holding the levels that output rows read (level 0 is the source row with its
+// replicated border, stored only by bordered passes); for a rectangle, a ring of as many rows for
+// each vertical level between the first and the last; one scratch row for each level that only
+// builds the next one; then the row pointers of one output row.
 // The offsets are meaningful only when the total fits.
 struct Layout {
-    int64_t levelOffset[kMaxLevels];
+    int64_t levelOffset[kMaxLevels]; // in its ring slot or in the scratch rows
+    Ipp32u inSlot;                   // bit k: level k has a row per ring slot
     int64_t slotBytes;
+    int64_t scratchOffset;
     int64_t verticalOffset;
     int64_t verticalStep;
     int64_t pointerOffset;
@@ -187,21 +193,23 @@ struct Layout {
 IP_INLINE Layout layout_for(const Plan& p, int64_t width, int ch, bool bordered) {
     Layout l;
     const int64_t padded = width + p.bounds.width - 1;
-    WorkBytes off;
-    l.levelOffset[0] = 0;
-    if (bordered) off = work_bytes(padded, ch).aligned(16);
-    for (int k = 1; k < p.levels; ++k) {
-        l.levelOffset[k] = off.value();
-        off = off + work_bytes(padded - p.lengths[k] + 1, ch).aligned(16);
+    WorkBytes slot, scratch;
+    l.inSlot = p.keptLevels;
+    for (int k = bordered ? 0 : 1; k < p.levels; ++k) {
+        const WorkBytes row = work_bytes(padded - p.lengths[k] + 1, ch).aligned(16);
+        WorkBytes& area = (l.inSlot >> k) & 1 ? slot : scratch;
+        l.levelOffset[k] = area.value();
+        area = area + row;
     }
-    const WorkBytes ring = off * p.bounds.height;
+    const WorkBytes ring = slot * p.bounds.height;
     const WorkBytes verticalStep = work_bytes(width, ch).aligned(16);
     const WorkBytes vertical = p.vlevels > 2 ? verticalStep * p.bounds.height * (p.vlevels - 2) : WorkBytes();
-    l.slotBytes = off.value();
+    l.slotBytes = slot.value();
     l.verticalOffset = ring.value();
     l.verticalStep = verticalStep.value();
-    l.pointerOffset = (ring + vertical).value();
-    l.total = ring + vertical + work_bytes(p.loadCount, sizeof(const Ipp8u*));
+    l.scratchOffset = (ring + vertical).value();
+    l.pointerOffset = (ring + vertical + scratch).value();
+    l.total = ring + vertical + scratch + work_bytes(p.loadCount, sizeof(const Ipp8u*));
     return l;
 }
 

@@ -29,6 +29,7 @@ struct Plan {
     Ipp32s lengths[kMaxLevels];
     Ipp32s vlevels;
     Ipp32s vlengths[kMaxLevels];
+    Ipp32u keptLevels; // bit k: output rows read level k, so each ring slot keeps a row of it
     Ipp32s runCount;
     Ipp32s loadCount; // rows read per output row: runs plus second reads
     Run* runs;

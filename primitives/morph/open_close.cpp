@@ -10,18 +10,20 @@ namespace {
 
 using ipmorph::Pass;
 
-template <class Op>
-IP_INLINE void bordered_pass(const Pass& pass, int ch, const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep,
-                             IppiSize roi) {
-    if (pass.plan.maskClass == ipmorph::kEmpty) {
-        for (int y = 0; y < roi.height; ++y)
-            __builtin_memcpy(row_at(dst, dstStep, y), row_at(src, srcStep, y), size_t(roi.width) * ch);
-        return;
+// Rows of the first pass's result, made as the second pass asks for them. The second pass copies
+// each row into its own ring as it arrives and asks for rows in order, clamped to the region, so one
+// row of the intermediate image is enough and the result never makes a round trip through memory.
+template <class First>
+struct FedSource {
+    First* first;
+    Ipp8u* row0;
+    int height;
+    int made;
+    IP_INLINE const Ipp8u* row(int v) {
+        for (const int c = clamp_index(v, height); made < c; ++made) first->template next<false>(row0);
+        return row0;
     }
-    const Layout lay = layout_for(pass.plan, roi.width, ch, true);
-    ImageRows out{dst, dstStep};
-    run_pass<Op, false>(pass.plan, ch, roi, src, srcStep, true, pass.buffer, lay, out);
-}
+};
 
 // Opening: First = MinOp, Second = MaxOp; closing the other way round.
 template <class First, class Second>
@@ -37,8 +39,20 @@ IppStatus open_close(int ch, const Ipp8u* src, int srcStep, Ipp8u* dst, int dstS
     const int64_t imageStep = work_bytes(roi.width, ch).aligned(32).value();
     if (imageStep * roi.height > state->imageSize) return ippStsSizeErr;
 
-    bordered_pass<First>(*state->first, ch, src, srcStep, state->image, int(imageStep), roi);
-    bordered_pass<Second>(*state->second, ch, state->image, int(imageStep), dst, dstStep, roi);
+    // Each destination row is written after the source rows it depends on and the one below it have
+    // been copied into the first pass's ring: the second pass looks as far down as the first looks
+    // up, so the source may be the destination.
+    const Layout firstLayout = layout_for(state->first->plan, roi.width, ch, true);
+    const Layout secondLayout = layout_for(state->second->plan, roi.width, ch, true);
+    using FirstPass = PassStream<First, ClampedSource>;
+    FirstPass first(state->first->plan, ch, roi.width, ClampedSource{src, srcStep, roi.height}, true,
+                    state->first->buffer, firstLayout);
+    first.start();
+    PassStream<Second, FedSource<FirstPass>> second(state->second->plan, ch, roi.width,
+                                                    FedSource<FirstPass>{&first, state->image, roi.height, -1},
+                                                    true, state->second->buffer, secondLayout);
+    second.start();
+    for (int y = 0; y < roi.height; ++y) second.template next<false>(row_at(dst, dstStep, y));
     return ippStsNoErr;
 }
 
