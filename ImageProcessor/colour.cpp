@@ -224,7 +224,7 @@ int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
     const QString name = QStringLiteral("convertChannelNum");
     if (!validateImage(src, name, true) || !validateImage(dst, name, true))
         return getCode();
-    if (src->width != dst->width || src->height != dst->height || !sane(src) || !sane(dst)) {
+    if (src->width != dst->width || src->height != dst->height) {
         createError(0, name, WRONG_IMAGE_SIZE);
         return getCode();
     }
@@ -233,8 +233,19 @@ int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
         createError(0, name, WRONG_CHANNEL);
         return getCode();
     }
+    if (!sane(src) || !sane(dst)) {
+        createError(0, name, WRONG_IMAGE_SIZE);
+        return getCode();
+    }
     if (src == dst)
         return getCode();
+    // Another header over the source's buffer: layouts of other widths would overwrite
+    // samples not read yet.
+    Unaliased unaliased(src, dst);
+    if (unaliased.failed()) {
+        createError(0, name, NULL_IMAGE_POINTER);
+        return getCode();
+    }
     const IppiSize size = {src->width, src->height};
     const Ipp8u* from = src->data;
     const int fromStep = src->step;
@@ -269,6 +280,11 @@ int LxImageProcessor::convertChannelNum(LxImage* image, int channels) {
         return getCode();
     if (!accepts(Layouts::Any, image->channels) || !accepts(Layouts::Any, channels)) {
         createError(0, name, WRONG_CHANNEL);
+        return getCode();
+    }
+    // Refused before the temporary, whose size a lying header would choose.
+    if (!sane(image)) {
+        createError(0, name, WRONG_IMAGE_SIZE);
         return getCode();
     }
     LxImage temp(image->width, image->height, channels);
