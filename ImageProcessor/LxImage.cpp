@@ -39,6 +39,9 @@ const char* errorText(int code) {
 }
 
 uchar* allocate(int width, int height, int channels) {
+    // No buffer of more than INT_MAX bytes exists; larger sizes are refused before the
+    // allocator, whose padded step times height would overflow for them.
+    if (width < 1 || height < 1 || int64_t(width) * channels > INT_MAX / height) return nullptr;
     int allocStep = 0;
     switch (channels) {
     case 1: return ippiMalloc_8u_C1(width, height, &allocStep);
@@ -261,10 +264,13 @@ void LxImage::setImage16(int width, int height, int channels, ushort* data) {
 
     int tmpStep = 0;
     Ipp16u* tmp = nullptr;
-    switch (channels) {
-    case 1: tmp = ippiMalloc_16u_C1(width, height, &tmpStep); break;
-    case 3: tmp = ippiMalloc_16u_C3(width, height, &tmpStep); break;
-    default: tmp = ippiMalloc_16u_AC4(width, height, &tmpStep); break;
+    // Only for a size the 8-bit buffer could have: twice that fits the allocator's arithmetic.
+    if (buffer) {
+        switch (channels) {
+        case 1: tmp = ippiMalloc_16u_C1(width, height, &tmpStep); break;
+        case 3: tmp = ippiMalloc_16u_C3(width, height, &tmpStep); break;
+        default: tmp = ippiMalloc_16u_AC4(width, height, &tmpStep); break;
+        }
     }
     if (!tmp || !buffer) {
         // Keep "dimensions stored, no buffer" rather than a buffer of undefined pixels.

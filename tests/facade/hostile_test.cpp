@@ -72,7 +72,12 @@ public:
         poison(true);
         return same;
     }
-    bool unchanged() { return guardsIntact() && std::equal(block_.begin(), block_.end(), original_.begin()); }
+    bool unchanged() {
+        poison(false);
+        const bool same = block_ == original_;
+        poison(true);
+        return same;
+    }
     std::vector<uint8_t> contents() const {
         return std::vector<uint8_t>(block_.begin() + kGuard, block_.end() - kGuard);
     }
@@ -182,7 +187,7 @@ private:
         image.channels = channels_ = channels;
         image.step = step_ = step;
         image.roi = {0, 0, w, h};
-        rowBytes_ = w * channels;
+        rowBytes_ = int(std::min<qint64>(qint64(w) * channels, INT_MAX));
     }
     void fillPixels(int seed) {
         if (!holdsRows())
@@ -1054,7 +1059,7 @@ TEST(HostileImage, ViewsAndCopiesOfRegions) {
         EXPECT_TRUE(image->unchanged());
 
         // Float copies from pixel (0, 0) over the ROI's size clipped to the image.
-        const int floatStep = (std::max(i.width, 0) * std::max(i.channels, 0) * 4 + 31) / 32 * 32;
+        const qint64 floatStep = (qint64(std::max(i.width, 0)) * std::max(i.channels, 0) * 4 + 31) / 32 * 32;
         for (const LxImage::Roi& roi : kMemberRois) {
             i.roi = roi;
             const int rows = std::max(0, std::min(roi.height, i.height));
@@ -1116,13 +1121,16 @@ TEST(HostileImage, CopiesOfHostileHeaders) {
         target->image = other->image;
         EXPECT_TRUE(target->intact());
         EXPECT_EQ(target->pixels(), other->pixels());
-        // Assigning from a second header over the same buffer copies nothing onto itself.
-        View same(target->image, 3);
-        target->image = same.image;
-        EXPECT_TRUE(target->intact());
-        EXPECT_EQ(target->pixels(), other->pixels());
         target->image = target->image;
         EXPECT_EQ(target->pixels(), other->pixels());
+        // From a second header over the same buffer: with the same step every row stays; with
+        // a shorter one rows overlap their sources, which only a move may copy.
+        View same(target->image, 3);
+        target->image = same.image;
+        EXPECT_EQ(target->pixels(), other->pixels());
+        same.image.step = 7 * 3;
+        target->image = same.image;
+        EXPECT_TRUE(target->intact());
     }
 }
 
@@ -1157,6 +1165,8 @@ TEST(HostileImage, SettersReadOnlyTheCallersBuffer) {
     image.setImage16(INT_MAX, 2, 1, reinterpret_cast<ushort*>(words.data()));
     EXPECT_EQ(image.data, nullptr);
     image.setImage16(-6, 2, 3, reinterpret_cast<ushort*>(words.data()));
+    EXPECT_EQ(image.data, nullptr);
+    image.setImage16(INT_MAX, INT_MAX, 3, reinterpret_cast<ushort*>(words.data()));
     EXPECT_EQ(image.data, nullptr);
 
     Buffer floats(size_t(32) * 2, 4);
