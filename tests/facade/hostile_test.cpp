@@ -366,6 +366,11 @@ bool hasDst(const Op& op) { return op.dst != Dst::None; }
 
 std::string label(const Op& op) { return std::string(op.report) + " (" + op.name + ")"; }
 
+std::string text(const LxImage::Roi& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x"
+         + std::to_string(r.height);
+}
+
 // The images of one call; any of them may be absent.
 struct Call {
     Image src, second, dst;
@@ -379,9 +384,9 @@ struct Call {
     }
 };
 
-// Source (and second source) of the operation's default layout, and a destination when
-// asked for: of the source's size, or of the ROI's for the copies. In place, an operation
-// that hands its source a new buffer gets a source of the library's own.
+// Source (and second source) of the operation's default layout and, when asked for, a
+// destination of the source's size. In place, an operation that hands its source a new
+// buffer gets a source of the library's own.
 Call defaults(const Op& op, bool withDst, int w = 7, int h = 5, int extra = 5) {
     Call c;
     const int channels = srcChannels(op);
@@ -596,13 +601,12 @@ TEST(Hostile, CopiesOfRegionsAnywhereInTheIntRange) {
     };
     for (bool channel : {false, true})
         for (const Case& k : cases) {
-            SCOPED_TRACE(std::string(channel ? "copyChannel" : "copy") + " of ROI " + std::to_string(k.roi.x) + ","
-                         + std::to_string(k.roi.y) + " " + std::to_string(k.roi.width) + "x"
-                         + std::to_string(k.roi.height));
+            SCOPED_TRACE(std::string(channel ? "copyChannel" : "copy") + " of ROI " + text(k.roi));
             auto src = foreign(7, 5, 3, 1);
             auto dst = foreign(k.roi.width, k.roi.height, channel ? 1 : 3, 3);
             src->image.roi = k.roi;
-            const int code = channel ? ip().copyChannel(src->get(), 2, dst->get(), 0) : ip().copy(src->get(), dst->get());
+            const int code =
+                channel ? ip().copyChannel(src->get(), 2, dst->get(), 0) : ip().copy(src->get(), dst->get());
             expectRecord(code, k.code, channel ? "copyChannel()" : "copy", k.code == 4 ? ippStsSizeErr : 0);
             EXPECT_TRUE(src->unchanged());
             EXPECT_TRUE(dst->intact());
@@ -641,7 +645,8 @@ TEST(Hostile, ShortAndLongStepsGiveTheSamePixels) {
                 const auto make = [&](int extra) {
                     Call c;
                     const auto one = [&](int ch, int seed) {
-                        return extra < 0 ? Image(new TestImage(TestImage::Owned(), 9, 4, ch, seed)) : foreign(9, 4, ch, seed, extra);
+                        return extra < 0 ? Image(new TestImage(TestImage::Owned(), 9, 4, ch, seed))
+                                         : foreign(9, 4, ch, seed, extra);
                     };
                     c.src = one(channels, 1);
                     if (op.binary)
@@ -701,7 +706,8 @@ TEST(Hostile, HeadersThatLieAboutTheirBufferAreRefused) {
             for (const LyingHeader& lie : kLies) {
                 if ((slot == Second && !op.binary) || (slot == Dst && !hasDst(op)))
                     continue;
-                SCOPED_TRACE(label(op) + ": " + lie.what + " in " + (slot == Src ? "src" : slot == Second ? "second" : "dst"));
+                SCOPED_TRACE(label(op) + ": " + lie.what + " in "
+                             + (slot == Src ? "src" : slot == Second ? "second" : "dst"));
                 // A block of one pixel: inside every header's claimed size but the negative ones.
                 Call c = defaults(op, hasDst(op));
                 if (c.dst && op.block == Block::Clipped)
@@ -976,8 +982,8 @@ bool holdsRows(const LxImage& i) {
 }
 
 const LxImage::Roi kMemberRois[] = {
-    {0, 0, 7, 5},       {2, 1, 3, 2},          {-3, -2, 5, 4},   {5, 3, 9, 9}, {INT_MAX - 1, 0, 4, 2},
-    {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, INT_MAX, INT_MAX}, {0, 0, -1, 3}, {3, 3, 0, 0},
+    {0, 0, 7, 5},          {2, 1, 3, 2},    {-3, -2, 5, 4}, {5, 3, 9, 9}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+    {INT_MAX - 1, 0, 4, 2}, {0, 0, INT_MAX, INT_MAX}, {0, 0, -1, 3}, {3, 3, 0, 0},
 };
 
 } // namespace
@@ -988,8 +994,7 @@ TEST(HostileImage, FillColorStaysOnThePixels) {
         for (const LxImage::Roi& roi : kMemberRois)
             for (bool useRoi : {false, true}) {
                 LxImage& i = image->image;
-                SCOPED_TRACE(describe(i) + " ROI " + std::to_string(roi.x) + "," + std::to_string(roi.y) + " "
-                             + std::to_string(roi.width) + "x" + std::to_string(roi.height) + (useRoi ? " at the ROI" : ""));
+                SCOPED_TRACE(describe(i) + " ROI " + text(roi) + (useRoi ? " at the ROI" : ""));
                 const std::vector<uint8_t> before = image->contents();
                 i.roi = roi;
                 i.fillColor(11, -1, 33, useRoi);
@@ -1017,8 +1022,7 @@ TEST(HostileImage, InPlaceMembersStayOnThePixels) {
     for (Image& image : memberImages())
         for (const LxImage::Roi& roi : kMemberRois) {
             LxImage& i = image->image;
-            SCOPED_TRACE(describe(i) + " ROI " + std::to_string(roi.x) + "," + std::to_string(roi.y) + " "
-                         + std::to_string(roi.width) + "x" + std::to_string(roi.height));
+            SCOPED_TRACE(describe(i) + " ROI " + text(roi));
             i.roi = roi;
             i.swapRB();
             i.swapRB();
@@ -1051,7 +1055,7 @@ TEST(HostileImage, ViewsAndCopiesOfRegions) {
             const QImage q = i.getQImage(rect);
             if (!sane) {
                 EXPECT_TRUE(q.isNull()) << "a header that cannot hold its rows has no pixels";
-            } else if (q.isNull() == false) {
+            } else if (!q.isNull()) {
                 EXPECT_LE(q.width(), i.width);
                 EXPECT_LE(q.height(), i.height);
             }
@@ -1106,8 +1110,9 @@ TEST(HostileImage, CopiesOfHostileHeaders) {
             LxImage copy(i);
             if (i.channels >= 1 && i.channels <= 4 && holdsRows(i) && i.width > 0 && i.height > 0) {
                 ASSERT_NE(copy.data, nullptr);
+                const size_t row = size_t(i.width) * i.channels;
                 for (int y = 0; y < i.height; ++y)
-                    EXPECT_EQ(0, std::memcmp(copy.data + y * copy.step, i.data + y * i.step, size_t(i.width) * i.channels));
+                    EXPECT_EQ(0, std::memcmp(copy.data + y * copy.step, i.data + y * i.step, row)) << "row " << y;
             }
             LxImage assigned(3, 3, 1);
             assigned = i;
