@@ -1,6 +1,6 @@
 // Hostile callers of the facade and of LxImage: missing images, headers that lie about their
 // buffers, regions anywhere in the int range, odd steps, destinations sharing their source's
-// buffer and absurd parameters. Every call must end in its documented code, touch no byte
+// buffer and absurd parameters. Every call must end in its proper code, touch no byte
 // outside the images' pixels (guards around each buffer, poisoned under ASan, and row
 // padding) and, when refused, leave its images as they were.
 #include "pixel_fixture.h"
@@ -545,7 +545,7 @@ bool onImage(qint64 x, qint64 y, const LxImage::Roi& r) {
     return x >= 0 && y >= 0 && x + r.width <= 7 && y + r.height <= 5;
 }
 
-// The documented code for a region on every image of the call: an empty block is the
+// The code for a region on every image of the call: an empty block is the
 // primitive's to refuse (4), a block of pixels must lie on the image (5).
 int regionCode(const Op& op, const LxImage::Roi& r, bool withDst) {
     const bool empty = r.width <= 0 || r.height <= 0;
@@ -801,7 +801,7 @@ uchar invertedLow[3] = {200, 200, 200}, invertedHigh[3] = {100, 100, 100};
 float nanTwist[3][4] = {{float(kNaN), 0, 0, 0}, {0, float(kInf), 0, 0}, {0, 0, -float(kInf), float(kNaN)}};
 float hugeTwist[3][4] = {{FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, 0, 0, 0}, {FLT_MIN, 0, 0, -FLT_MAX}};
 
-// Where the documentation names no refusal, the code the operation gives now is asserted:
+// Where no refusal is defined, the code the operation gives now is asserted:
 // non-finite and out-of-range curves and matrices map every sample to some byte.
 const ParamCase kParams[] = {
     {"lut, NaN gamma", 1, 1, [](P s, P d) { return ip().lut(s, kNaN, d); }, 0, "", 0},
