@@ -307,7 +307,7 @@ void mirror(Input& in) {
     const bool inPlace = k >= 3;
     static const char* const names[] = {"Mirror_8u_C1R", "Mirror_8u_C3R", "Mirror_8u_AC4R", "Mirror_8u_C1IR", "Mirror_8u_C3IR", "Mirror_8u_AC4IR"};
     const int w = dimension(in), h = dimension(in);
-    const int flip = in.oneIn(16) ? in.anyInt() : in.range(0, 2);
+    const int flip = in.enumCode(3, 3);
     Case c;
     c.name = std::string(names[k]) + " flip " + std::to_string(flip);
     c.images.push_back(image(in, w * pixel, h, 1, inPlace));
@@ -315,17 +315,18 @@ void mirror(Input& in) {
     const IppiSize roi = roiArg(in, w, h);
     const int nul = nullIndex(in, 2);
     c.run = [=](const Primitives& ip, std::vector<Image>& im) {
-        const IppiAxis axis = static_cast<IppiAxis>(flip);
         Ipp8u* s = orNull(nul == 0, im[0].data());
         if (inPlace) {
             const int st = im[0].stepArg();
+            const IppiAxis axis = static_cast<IppiAxis>(flip);
             return k == 3 ? ip.ippiMirror_8u_C1IR(s, st, roi, axis)
-                          : k == 4 ? ip.ippiMirror_8u_C3IR(s, st, roi, axis) : ip.ippiMirror_8u_AC4IR(s, st, roi, axis);
+                   : k == 4 ? ip.ippiMirror_8u_C3IR(s, st, roi, axis)
+                            : ip.ippiMirror_8u_AC4IR(s, st, roi, axis);
         }
         Ipp8u* d = orNull(nul == 1, im[1].data());
-        return k == 0 ? ip.ippiMirror_8u_C1R(s, im[0].stepArg(), d, im[1].stepArg(), roi, axis)
-               : k == 1 ? ip.ippiMirror_8u_C3R(s, im[0].stepArg(), d, im[1].stepArg(), roi, axis)
-                        : ip.ippiMirror_8u_AC4R(s, im[0].stepArg(), d, im[1].stepArg(), roi, axis);
+        return k == 0 ? ip.ippiMirror_8u_C1R(s, im[0].stepArg(), d, im[1].stepArg(), roi, static_cast<IppiAxis>(flip))
+               : k == 1 ? ip.ippiMirror_8u_C3R(s, im[0].stepArg(), d, im[1].stepArg(), roi, static_cast<IppiAxis>(flip))
+                        : ip.ippiMirror_8u_AC4R(s, im[0].stepArg(), d, im[1].stepArg(), roi, static_cast<IppiAxis>(flip));
     };
     c.reference = [=](const std::vector<Image>& init, std::vector<Image>& exp) {
         Image& out = exp.back();
@@ -358,7 +359,7 @@ void convertScale(Input& in) {
     c.images.push_back(image(in, n * m.srcElem, h, m.srcElem, false));
     if (m.srcElem == 4) fillFloats(in, c.images.back(), n);
     c.images.push_back(image(in, n * m.dstElem, h, m.dstElem, true));
-    const int mode = in.oneIn(16) ? in.anyInt() : in.range(0, 2);
+    const int mode = k <= 3 ? in.enumCode(2, 1) : in.enumCode(3, 3);
     float lo = in.f32(), hi = in.oneIn(4) ? in.f32() : lo + float(in.range(1, 1000)) * 0.25f;
     if (in.oneIn(2)) {
         lo = float(in.range(-300, 300));
@@ -374,16 +375,14 @@ void convertScale(Input& in) {
         Ipp8u* d8 = orNull(nul == 1, im[1].data());
         Ipp32f* d32 = orNull(nul == 1, im[1].as<Ipp32f>());
         const int ss = im[0].stepArg(), ds = im[1].stepArg();
-        const IppRoundMode round = static_cast<IppRoundMode>(mode);
-        const IppHintAlgorithm hint = static_cast<IppHintAlgorithm>(mode);
         switch (k) {
         case 0: return ip.ippiConvert_8u32f_C1R(s8, ss, d32, ds, roi);
         case 1: return ip.ippiConvert_8u32f_C3R(s8, ss, d32, ds, roi);
-        case 2: return ip.ippiConvert_32f8u_C1R(s32, ss, d8, ds, roi, round);
-        case 3: return ip.ippiConvert_32f8u_C3R(s32, ss, d8, ds, roi, round);
-        case 4: return ip.ippiScale_16u8u_C1R(s16, ss, d8, ds, roi, hint);
-        case 5: return ip.ippiScale_16u8u_C3R(s16, ss, d8, ds, roi, hint);
-        case 6: return ip.ippiScale_16u8u_C4R(s16, ss, d8, ds, roi, hint);
+        case 2: return ip.ippiConvert_32f8u_C1R(s32, ss, d8, ds, roi, static_cast<IppRoundMode>(mode));
+        case 3: return ip.ippiConvert_32f8u_C3R(s32, ss, d8, ds, roi, static_cast<IppRoundMode>(mode));
+        case 4: return ip.ippiScale_16u8u_C1R(s16, ss, d8, ds, roi, static_cast<IppHintAlgorithm>(mode));
+        case 5: return ip.ippiScale_16u8u_C3R(s16, ss, d8, ds, roi, static_cast<IppHintAlgorithm>(mode));
+        case 6: return ip.ippiScale_16u8u_C4R(s16, ss, d8, ds, roi, static_cast<IppHintAlgorithm>(mode));
         case 7: return ip.ippiScale_32f8u_C1R(s32, ss, d8, ds, roi, lo, hi);
         case 8: return ip.ippiScale_32f8u_C3R(s32, ss, d8, ds, roi, lo, hi);
         case 9: return ip.ippiScale_32f8u_AC4R(s32, ss, d8, ds, roi, lo, hi);

@@ -64,6 +64,8 @@ int Input::anyInt() {
     }
 }
 
+int Input::enumCode(int valid, int top) { return oneIn(8) ? range(0, top) : range(0, valid - 1); }
+
 int dimension(Input& in) {
     const uint8_t b = in.byte();
     return b < 200 ? 1 + b % 20 : 1 + b % 64;

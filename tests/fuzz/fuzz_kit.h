@@ -27,6 +27,10 @@ public:
     // A float that matters to conversions: specials, halves, byte-range values, or raw bits.
     float f32();
     int anyInt(); // small values mostly, sometimes the extremes or raw bits
+    // A code for an enumeration parameter, 0 ... top: the valid codes mostly, the others the
+    // enumeration can hold now and then (C++ cannot pass a value outside that range, so negative
+    // and huge codes are left to the unit tests).
+    int enumCode(int valid, int top);
 
 private:
     const uint8_t* data_;

@@ -190,7 +190,7 @@ void ramp(Input& in) {
     static const char* const names[] = {"ImageRamp_8u_C1R", "ImageRamp_8u_C3R", "ImageRamp_8u_AC4R"};
     const int w = dimension(in), h = dimension(in);
     const float offset = in.f32(), slope = in.oneIn(2) ? in.f32() : float(in.range(-2000, 2000)) * (1.0f / 1024.0f);
-    const int axis = in.oneIn(16) ? in.anyInt() : in.range(0, 2);
+    const int axis = in.enumCode(3, 3);
     Case c;
     c.name = std::string(names[k]) + " axis " + std::to_string(axis) + " offset " + std::to_string(offset) +
              " slope " + std::to_string(slope);
@@ -199,12 +199,11 @@ void ramp(Input& in) {
     const bool nul = in.oneIn(16);
     c.run = [=](const Primitives& ip, std::vector<Image>& im) {
         Ipp8u* d = orNull(nul, im[0].data());
-        const IppiAxis a = static_cast<IppiAxis>(axis);
-        return k == 0 ? ip.ippiImageRamp_8u_C1R(d, im[0].stepArg(), roi, offset, slope, a)
-               : k == 1 ? ip.ippiImageRamp_8u_C3R(d, im[0].stepArg(), roi, offset, slope, a)
-                        : ip.ippiImageRamp_8u_AC4R(d, im[0].stepArg(), roi, offset, slope, a);
+        return k == 0 ? ip.ippiImageRamp_8u_C1R(d, im[0].stepArg(), roi, offset, slope, static_cast<IppiAxis>(axis))
+               : k == 1 ? ip.ippiImageRamp_8u_C3R(d, im[0].stepArg(), roi, offset, slope, static_cast<IppiAxis>(axis))
+                        : ip.ippiImageRamp_8u_AC4R(d, im[0].stepArg(), roi, offset, slope, static_cast<IppiAxis>(axis));
     };
-    // Codes outside 0 ... 2 write nothing, which the runner checks against the other builds.
+    // Code 3 writes nothing, which the runner checks against the other builds.
     if (axis >= 0 && axis <= 2)
         c.reference = [=](const std::vector<Image>&, std::vector<Image>& exp) {
             for (int y = 0; y < h; ++y)
@@ -218,7 +217,7 @@ void ramp(Input& in) {
 
 void alphaComp(Input& in) {
     const int w = dimension(in), h = dimension(in);
-    const int op = in.oneIn(16) ? in.anyInt() : in.range(0, 11);
+    const int op = in.enumCode(12, 15);
     Case c;
     c.name = "AlphaComp_8u_AC4R op " + std::to_string(op);
     for (int i = 0; i < 3; ++i) c.images.push_back(image(in, 4 * w, h, 1, i == 2));
