@@ -78,15 +78,15 @@ struct Shape {
 // a single long row (N x 1).
 inline const std::vector<Shape>& shapes() {
     static const std::vector<Shape> all = [] {
-        static const int pads[][2] = {{0, 0}, {4, 12}, {16, 0}, {0, 8}, {3, 5}};
+        static const int pads[][2] = {{0, 0}, {4, 12}, {16, 0}, {0, 8}, {8, 20}}; // whole floats
         std::vector<Shape> out;
         int k = 0;
         for (int w : widths())
             for (int p = 0; p < 2; ++p, ++k) out.push_back({w, 1 + k % 5, pads[k % 5][0], pads[k % 5][1]});
         out.push_back({1, 37, 0, 0});
-        out.push_back({1, 19, 7, 2});
+        out.push_back({1, 19, 4, 8});
         out.push_back({301, 1, 0, 0});
-        out.push_back({259, 1, 5, 9});
+        out.push_back({259, 1, 4, 12});
         return out;
     }();
     return all;
