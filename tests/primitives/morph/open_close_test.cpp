@@ -1,68 +1,80 @@
 // The advanced state and the bordered opening and closing: against the clamped-coordinate
 // definition in every build, the edge cases that show the border and the turned mask, the state's
 // record, and the checks of creation and use.
-#include "primitives/morph/morph_util.h"
+#include "primitives/kit.h"
+#include "primitives/morph/morph_reference.h"
 
 #include <memory>
 
 namespace {
 
-using morphtest::Mask;
+using namespace iptest;
+using morphref::Mask;
 
-using OpenClose = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize, int, IppiMorphAdvState*);
-using InitAlloc = IppStatus (*)(IppiMorphAdvState**, IppiSize, const Ipp8u*, IppiSize, IppiPoint);
+using OpenClose = IppStatus (Primitives::*)(const Ipp8u*, int, Ipp8u*, int, IppiSize, int, IppiMorphAdvState*) const;
+using InitAlloc = IppStatus (Primitives::*)(IppiMorphAdvState**, IppiSize, const Ipp8u*, IppiSize, IppiPoint) const;
 
-InitAlloc initFor(int ch) { return ch == 1 ? ippiMorphAdvInitAlloc_8u_C1R : ippiMorphAdvInitAlloc_8u_C3R; }
-OpenClose openFor(int ch) { return ch == 1 ? ippiMorphOpenBorder_8u_C1R : ch == 3 ? ippiMorphOpenBorder_8u_C3R : ippiMorphOpenBorder_8u_C4R; }
-OpenClose closeFor(int ch) { return ch == 1 ? ippiMorphCloseBorder_8u_C1R : ch == 3 ? ippiMorphCloseBorder_8u_C3R : ippiMorphCloseBorder_8u_C4R; }
+InitAlloc initFor(int ch) {
+    return ch == 1 ? &Primitives::ippiMorphAdvInitAlloc_8u_C1R : &Primitives::ippiMorphAdvInitAlloc_8u_C3R;
+}
+OpenClose openFor(int ch) {
+    return ch == 1 ? &Primitives::ippiMorphOpenBorder_8u_C1R
+                   : ch == 3 ? &Primitives::ippiMorphOpenBorder_8u_C3R : &Primitives::ippiMorphOpenBorder_8u_C4R;
+}
+OpenClose closeFor(int ch) {
+    return ch == 1 ? &Primitives::ippiMorphCloseBorder_8u_C1R
+                   : ch == 3 ? &Primitives::ippiMorphCloseBorder_8u_C3R : &Primitives::ippiMorphCloseBorder_8u_C4R;
+}
 
 struct StateDeleter {
     void operator()(IppiMorphAdvState* s) const { ippiMorphAdvFree(s); }
 };
 using State = std::unique_ptr<IppiMorphAdvState, StateDeleter>;
 
-State makeState(int ch, IppiSize roi, const Mask& m) {
+State makeState(const Primitives& ip, int ch, IppiSize roi, const Mask& m) {
     IppiMorphAdvState* s = nullptr;
-    EXPECT_EQ(initFor(ch)(&s, roi, m.cells.data(), m.size(), m.anchor), ippStsNoErr) << m.name;
+    EXPECT_EQ((ip.*initFor(ch))(&s, roi, m.cells.data(), m.size(), m.anchor), ippStsNoErr) << m.name;
     return State(s);
 }
 
-// Runs opening or closing of `src` (tightly packed) through `state` into a guarded destination
-// and returns its region; guards are checked.
-std::vector<Ipp8u> run(bool open, int ch, const std::vector<Ipp8u>& src, int width, int height,
+// Runs opening or closing of `src` (packed) through `state` into a guarded destination and returns
+// its region; the guards of both images are checked.
+std::vector<Ipp8u> run(const Primitives& ip, bool open, int ch, const std::vector<Ipp8u>& src, int width, int height,
                        IppiMorphAdvState* state, int srcPad = 0) {
-    iptest::GuardedImage in(width * ch, height, srcPad), out(width * ch, height, 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width * ch; ++x) in.row(y)[x] = src[size_t(y) * width * ch + x];
-    const IppStatus st = (open ? openFor(ch) : closeFor(ch))(in.data(), in.step(), out.data(), out.step(),
-                                                            {width, height}, 1, state);
+    GuardedImage in(width * ch, height, srcPad, 0xA5, srcPad ? 64 : 0), out(width * ch, height, 3);
+    for (int y = 0; y < height; ++y) std::memcpy(in.row(y), &src[size_t(y) * width * ch], size_t(width) * ch);
+    const IppStatus st =
+        (ip.*(open ? openFor(ch) : closeFor(ch)))(in.data(), in.step(), out.data(), out.step(), {width, height}, 1, state);
     EXPECT_EQ(st, ippStsNoErr);
     EXPECT_TRUE(in.intact() && out.intact());
-    std::vector<Ipp8u> r(src.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width * ch; ++x) r[size_t(y) * width * ch + x] = out.row(y)[x];
-    return r;
+    return out.region();
 }
 
 ::testing::AssertionResult same(const std::vector<Ipp8u>& expected, const std::vector<Ipp8u>& actual, int rowBytes) {
-    return iptest::sameBytes(expected.data(), rowBytes, actual.data(), rowBytes, rowBytes,
-                             int(expected.size() / size_t(rowBytes)));
+    return sameBytes(expected.data(), rowBytes, actual.data(), rowBytes, rowBytes,
+                     int(expected.size() / size_t(rowBytes)));
+}
+
+std::vector<Ipp8u> randomBytes(size_t n, std::mt19937& rng) {
+    std::vector<Ipp8u> v(n);
+    for (Ipp8u& b : v) b = Ipp8u(rng());
+    return v;
 }
 
 // Squares, discs, bars, masks with the anchor outside the set cells or on an unset cell, several
 // runs per row, the all-zero mask, and a staircase of more run lengths than the levels hold.
 std::vector<Mask> masks() {
-    using morphtest::rect;
-    using morphtest::shape;
+    using morphref::rect;
+    using morphref::shape;
     std::vector<Mask> m = {
         rect(1, 1, {0, 0}),
         rect(3, 3, {1, 1}),
         rect(5, 5, {2, 2}),
         rect(2, 1, {0, 0}),
         rect(4, 3, {3, 0}),
-        morphtest::disc(1),
-        morphtest::disc(2),
-        morphtest::disc(4),
+        morphref::disc(1),
+        morphref::disc(2),
+        morphref::disc(4),
         shape("right of anchor", {"...##", "...##"}, {0, 1}),
         shape("below anchor", {"..", "..", "##", "#."}, {1, 0}),
         shape("holes", {"#.##.", ".....", "##.#.", "#####"}, {2, 1}),
@@ -78,20 +90,19 @@ std::vector<Mask> masks() {
 
 const IppiSize kRegions[] = {{1, 1}, {1, 6}, {7, 1}, {5, 4}, {17, 3}, {33, 7}};
 
-class OpenCloseBuilds : public iptest::BuildTest {};
+class OpenCloseBuilds : public BuildTest {};
 
 TEST_P(OpenCloseBuilds, MatchTheClampedDefinition) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(21);
     for (const Mask& m : masks())
         for (int ch : {1, 3})
             for (IppiSize r : kRegions) {
                 // Built for a larger region: narrower and shorter calls are accepted.
-                State state = makeState(ch, {r.width + 3, r.height + 2}, m);
-                const std::vector<Ipp8u> src = morphtest::randomBytes(size_t(r.width) * r.height * ch, rng);
+                State state = makeState(ip, ch, {r.width + 3, r.height + 2}, m);
+                const std::vector<Ipp8u> src = randomBytes(size_t(r.width) * r.height * ch, rng);
                 for (bool open : {true, false}) {
-                    const std::vector<Ipp8u> expected = morphtest::openCloseReference(open, src, r.width, r.height, ch, m);
-                    EXPECT_TRUE(same(expected, run(open, ch, src, r.width, r.height, state.get(), 5), r.width * ch))
+                    const std::vector<Ipp8u> expected = morphref::openClose(open, src.data(), r.width * ch, r.width, r.height, ch, m);
+                    EXPECT_TRUE(same(expected, run(ip, open, ch, src, r.width, r.height, state.get(), 5), r.width * ch))
                         << (open ? "open " : "close ") << m.name << " C" << ch << " " << r.width << "x" << r.height;
                 }
             }
@@ -99,16 +110,15 @@ TEST_P(OpenCloseBuilds, MatchTheClampedDefinition) {
 
 // One state serves several calls; the source may be the destination.
 TEST_P(OpenCloseBuilds, StateReusedAndSourceAsDestination) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(22);
-    const Mask m = morphtest::disc(3);
+    const Mask m = morphref::disc(3);
     const int W = 40, H = 9;
-    State state = makeState(3, {W, H}, m);
+    State state = makeState(ip, 3, {W, H}, m);
     for (int k = 0; k < 3; ++k) {
-        std::vector<Ipp8u> img = morphtest::randomBytes(size_t(W) * H * 3, rng);
-        const std::vector<Ipp8u> expected = morphtest::openCloseReference(k != 1, img, W, H, 3, m);
-        ASSERT_EQ((k != 1 ? ippiMorphOpenBorder_8u_C3R : ippiMorphCloseBorder_8u_C3R)(img.data(), W * 3, img.data(),
-                                                                                     W * 3, {W, H}, 1, state.get()),
+        std::vector<Ipp8u> img = randomBytes(size_t(W) * H * 3, rng);
+        const std::vector<Ipp8u> expected = morphref::openClose(k != 1, img.data(), W * 3, W, H, 3, m);
+        ASSERT_EQ((ip.*(k != 1 ? openFor(3) : closeFor(3)))(img.data(), W * 3, img.data(), W * 3, {W, H}, 1,
+                                                            state.get()),
                   ippStsNoErr);
         EXPECT_TRUE(same(expected, img, W * 3)) << "call " << k;
     }
@@ -117,58 +127,71 @@ TEST_P(OpenCloseBuilds, StateReusedAndSourceAsDestination) {
 // A single bright pixel goes under opening and a single dark one under closing, in a corner as
 // anywhere else; a bright 3x3 block in a corner comes through opening unchanged.
 TEST_P(OpenCloseBuilds, LonePixelsAndCornerBlock) {
-    iptest::ScopedBuild sb(build());
     const int W = 8, H = 6;
-    State state = makeState(1, {W, H}, morphtest::rect(3, 3, {1, 1}));
+    State state = makeState(ip, 1, {W, H}, morphref::rect(3, 3, {1, 1}));
     for (IppiPoint p : {IppiPoint{0, 0}, IppiPoint{7, 5}, IppiPoint{3, 2}, IppiPoint{7, 0}}) {
         std::vector<Ipp8u> dark(W * H, 20), bright(W * H, 200);
         dark[size_t(p.y) * W + p.x] = 250;
         bright[size_t(p.y) * W + p.x] = 5;
-        EXPECT_EQ(run(true, 1, dark, W, H, state.get()), std::vector<Ipp8u>(W * H, 20)) << p.x << "," << p.y;
-        EXPECT_EQ(run(false, 1, bright, W, H, state.get()), std::vector<Ipp8u>(W * H, 200)) << p.x << "," << p.y;
+        EXPECT_EQ(run(ip, true, 1, dark, W, H, state.get()), std::vector<Ipp8u>(W * H, 20)) << p.x << "," << p.y;
+        EXPECT_EQ(run(ip, false, 1, bright, W, H, state.get()), std::vector<Ipp8u>(W * H, 200)) << p.x << "," << p.y;
     }
     std::vector<Ipp8u> block(W * H, 10);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) block[size_t(y) * W + x] = 240;
-    EXPECT_EQ(run(true, 1, block, W, H, state.get()), block);
+    EXPECT_EQ(run(ip, true, 1, block, W, H, state.get()), block);
 }
 
 // The 1x2 mask (1, 1) anchored at (0, 0): the second pass uses the turned mask anchored at (1, 0),
 // so opening restores a bar two pixels wide exactly and removes one a pixel wide.
 TEST_P(OpenCloseBuilds, TwoPixelBarSurvivesOpeningOnePixelBarGoes) {
-    iptest::ScopedBuild sb(build());
     const int W = 9, H = 3;
-    State state = makeState(1, {W, H}, morphtest::rect(2, 1, {0, 0}));
+    State state = makeState(ip, 1, {W, H}, morphref::rect(2, 1, {0, 0}));
     std::vector<Ipp8u> wide(W * H, 0), thin(W * H, 0);
     for (int y = 0; y < H; ++y) {
         wide[size_t(y) * W + 4] = wide[size_t(y) * W + 5] = 255;
         thin[size_t(y) * W + 4] = 255;
     }
-    EXPECT_EQ(run(true, 1, wide, W, H, state.get()), wide);
-    EXPECT_EQ(run(true, 1, thin, W, H, state.get()), std::vector<Ipp8u>(W * H, 0));
+    EXPECT_EQ(run(ip, true, 1, wide, W, H, state.get()), wide);
+    EXPECT_EQ(run(ip, true, 1, thin, W, H, state.get()), std::vector<Ipp8u>(W * H, 0));
     // At the right edge too: the replicated column keeps a bar of the last two columns.
     std::vector<Ipp8u> edge(W * H, 0);
     for (int y = 0; y < H; ++y) edge[size_t(y) * W + 7] = edge[size_t(y) * W + 8] = 255;
-    EXPECT_EQ(run(true, 1, edge, W, H, state.get()), edge);
+    EXPECT_EQ(run(ip, true, 1, edge, W, H, state.get()), edge);
 }
 
 // An all-zero mask is accepted by the state; its opening and closing copy the source.
 TEST_P(OpenCloseBuilds, ZeroMaskCopies) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(23);
     const std::vector<Ipp8u> zeros(12, 0);
     IppiMorphAdvState* raw = nullptr;
-    ASSERT_EQ(ippiMorphAdvInitAlloc_8u_C3R(&raw, {6, 4}, zeros.data(), {4, 3}, {3, 2}), ippStsNoErr);
+    ASSERT_EQ(ip.ippiMorphAdvInitAlloc_8u_C3R(&raw, {6, 4}, zeros.data(), {4, 3}, {3, 2}), ippStsNoErr);
     State state(raw);
-    const std::vector<Ipp8u> src = morphtest::randomBytes(6 * 4 * 3, rng);
-    EXPECT_EQ(run(true, 3, src, 6, 4, state.get()), src);
-    EXPECT_EQ(run(false, 3, src, 6, 4, state.get()), src);
+    const std::vector<Ipp8u> src = randomBytes(6 * 4 * 3, rng);
+    EXPECT_EQ(run(ip, true, 3, src, 6, 4, state.get()), src);
+    EXPECT_EQ(run(ip, false, 3, src, 6, 4, state.get()), src);
 }
 
-INSTANTIATE_TEST_SUITE_P(Morph, OpenCloseBuilds, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+// A state built by one build serves every other: dispatch may change between creation and use.
+TEST_P(OpenCloseBuilds, StateFromAnotherBuild) {
+    std::mt19937 rng(24);
+    const Mask m = morphref::shape("holes", {"#.##.", ".....", "##.#.", "#####"}, {2, 1});
+    const int W = 21, H = 6;
+    const std::vector<Ipp8u> src = randomBytes(size_t(W) * H, rng);
+    for (const Build& other : runnableBuilds()) {
+        State state = makeState(Primitives{other.index}, 1, {W, H}, m);
+        for (bool open : {true, false})
+            EXPECT_TRUE(same(morphref::openClose(open, src.data(), W, W, H, 1, m), run(ip, open, 1, src, W, H, state.get()), W))
+                << "state from " << other.name << (open ? ", open" : ", close");
+    }
+}
+
+IP_INSTANTIATE_BUILDS(Morph, OpenCloseBuilds);
+
+class MorphAdvState : public BuildTest {};
 
 // The record: two pass states, the intermediate image, its size and a zero word, in that order.
-TEST(MorphAdvState, RecordHoldsPassesImageAndSize) {
+TEST_P(MorphAdvState, RecordHoldsPassesImageAndSize) {
     struct Record {
         void* first;
         void* second;
@@ -176,9 +199,9 @@ TEST(MorphAdvState, RecordHoldsPassesImageAndSize) {
         Ipp32s size;
         Ipp32s zero;
     };
-    const Mask m = morphtest::disc(2);
+    const Mask m = morphref::disc(2);
     for (int ch : {1, 3}) {
-        State state = makeState(ch, {13, 5}, m);
+        State state = makeState(ip, ch, {13, 5}, m);
         const Record* r = reinterpret_cast<const Record*>(state.get());
         EXPECT_TRUE(r->first && r->second && r->first != r->second);
         EXPECT_TRUE(r->image);
@@ -187,8 +210,8 @@ TEST(MorphAdvState, RecordHoldsPassesImageAndSize) {
     }
 }
 
-TEST(MorphAdvState, CreationChecks) {
-    const Mask m = morphtest::rect(3, 3, {1, 1});
+TEST_P(MorphAdvState, CreationChecks) {
+    const Mask m = morphref::rect(3, 3, {1, 1});
     IppiMorphAdvState* const sentinel = reinterpret_cast<IppiMorphAdvState*>(uintptr_t(0x1234));
     struct Case {
         const char* what;
@@ -217,19 +240,19 @@ TEST(MorphAdvState, CreationChecks) {
     for (const Case& c : cases)
         for (int ch : {1, 3}) {
             IppiMorphAdvState* s = sentinel;
-            EXPECT_EQ(initFor(ch)(c.nullResult ? nullptr : &s, c.roi, c.mask, c.maskSize, c.anchor), c.expected)
+            EXPECT_EQ((ip.*initFor(ch))(c.nullResult ? nullptr : &s, c.roi, c.mask, c.maskSize, c.anchor), c.expected)
                 << c.what << " C" << ch;
             EXPECT_EQ(s, sentinel) << c.what << ": a state was returned";
         }
-    EXPECT_EQ(ippiMorphAdvFree(nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ip.ippiMorphAdvFree(nullptr), ippStsNullPtrErr);
 }
 
 // Use checks in order; nothing is written on failure. A state refuses a call of another channel
 // count: its pass buffers hold rows of its own pixel size.
-TEST(MorphAdvState, UseChecksInOrder) {
-    const Mask m = morphtest::rect(3, 3, {1, 1});
+TEST_P(MorphAdvState, UseChecksInOrder) {
+    const Mask m = morphref::rect(3, 3, {1, 1});
     // Intermediate images of 64 x 5 and 32 x 5 bytes.
-    State s1 = makeState(1, {40, 5}, m), s3 = makeState(3, {8, 5}, m);
+    State s1 = makeState(ip, 1, {40, 5}, m), s3 = makeState(ip, 3, {8, 5}, m);
     std::vector<Ipp8u> src(4 * 40 * 10, 50);
     struct Args {
         const Ipp8u* src;
@@ -273,7 +296,7 @@ TEST(MorphAdvState, UseChecksInOrder) {
             std::vector<Ipp8u> dst(4 * 40 * 10, 0xA5);
             Args a{src.data(), 41 * c.ch, 41 * c.ch, false, {8, 5}, 1, c.ch == 1 ? s1.get() : s3.get()};
             c.breakArgs(a);
-            const IppStatus st = (open ? openFor(c.ch) : closeFor(c.ch))(
+            const IppStatus st = (ip.*(open ? openFor(c.ch) : closeFor(c.ch)))(
                 a.src, a.srcStep, a.nullDst ? nullptr : dst.data(), a.dstStep, a.roi, a.border, a.state);
             EXPECT_EQ(st, c.expected) << c.what << (open ? " open" : " close");
             if (c.expected != ippStsNoErr) {
@@ -281,5 +304,7 @@ TEST(MorphAdvState, UseChecksInOrder) {
             }
         }
 }
+
+IP_INSTANTIATE_BUILDS(Morph, MorphAdvState);
 
 } // namespace

@@ -1,16 +1,16 @@
-// Shared by the morph family's tests: masks (rectangles, discs as a filled midpoint circle draws
-// them, shapes spelt out row by row) and the plain and clamped-border references.
+// Plain references for the morph family, written from the definitions, and the masks its tests
+// use: rectangles, discs as a filled midpoint circle draws them, shapes spelt out row by row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "primitives/builds.h"
+#include "ImageProcessor/primitives.h"
 
-namespace morphtest {
+namespace morphref {
 
 struct Mask {
     std::string name;
@@ -73,8 +73,8 @@ inline Mask turned(const Mask& m) {
 
 // Plain reference: output (x, y) of channel c from src(x - ax + i, y - ay + j); `src` points at the
 // region's first pixel and must be valid around it. Channels 0..processed-1 of `out` are written.
-inline void plainReference(bool dilate, const Ipp8u* src, int srcStep, int width, int height, int ch, int processed,
-                           const Mask& m, Ipp8u* out, int outStep) {
+inline void plain(bool dilate, const Ipp8u* src, std::ptrdiff_t srcStep, int width, int height, int ch, int processed,
+                  const Mask& m, Ipp8u* out, std::ptrdiff_t outStep) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < processed; ++c) {
@@ -82,18 +82,18 @@ inline void plainReference(bool dilate, const Ipp8u* src, int srcStep, int width
                 for (int j = 0; j < m.h; ++j)
                     for (int i = 0; i < m.w; ++i) {
                         if (!m.set(i, j)) continue;
-                        const int v = src[std::ptrdiff_t(y - m.anchor.y + j) * srcStep +
-                                          std::ptrdiff_t(x - m.anchor.x + i) * ch + c];
+                        const int v = src[(y - m.anchor.y + j) * srcStep + std::ptrdiff_t(x - m.anchor.x + i) * ch + c];
                         best = dilate ? (v > best ? v : best) : (v < best ? v : best);
                     }
-                out[size_t(y) * outStep + size_t(x) * ch + c] = Ipp8u(best);
+                out[y * outStep + std::ptrdiff_t(x) * ch + c] = Ipp8u(best);
             }
 }
 
-// Clamped-coordinate reference: every sample's coordinates clamped to the region; an empty mask copies.
-inline std::vector<Ipp8u> borderedReference(bool dilate, const std::vector<Ipp8u>& src, int width, int height, int ch,
-                                            const Mask& m) {
-    std::vector<Ipp8u> out(src.size());
+// Clamped-coordinate reference of one pass: every sample's coordinates clamped to the region; an
+// empty mask copies. The result is packed, row after row.
+inline std::vector<Ipp8u> bordered(bool dilate, const Ipp8u* src, std::ptrdiff_t srcStep, int width, int height,
+                                   int ch, const Mask& m) {
+    std::vector<Ipp8u> out(size_t(width) * height * ch);
     auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
     bool empty = true;
     for (Ipp8u c : m.cells) empty = empty && c == 0;
@@ -102,7 +102,7 @@ inline std::vector<Ipp8u> borderedReference(bool dilate, const std::vector<Ipp8u
             for (int c = 0; c < ch; ++c) {
                 const size_t at = (size_t(y) * width + x) * ch + c;
                 if (empty) {
-                    out[at] = src[at];
+                    out[at] = src[y * srcStep + std::ptrdiff_t(x) * ch + c];
                     continue;
                 }
                 int best = dilate ? 0 : 255;
@@ -110,7 +110,7 @@ inline std::vector<Ipp8u> borderedReference(bool dilate, const std::vector<Ipp8u
                     for (int i = 0; i < m.w; ++i) {
                         if (!m.set(i, j)) continue;
                         const int sx = clamp(x - m.anchor.x + i, width - 1), sy = clamp(y - m.anchor.y + j, height - 1);
-                        const int v = src[(size_t(sy) * width + sx) * ch + c];
+                        const int v = src[sy * srcStep + std::ptrdiff_t(sx) * ch + c];
                         best = dilate ? (v > best ? v : best) : (v < best ? v : best);
                     }
                 out[at] = Ipp8u(best);
@@ -118,17 +118,11 @@ inline std::vector<Ipp8u> borderedReference(bool dilate, const std::vector<Ipp8u
     return out;
 }
 
-// Opening (erosion, then dilation by the turned mask) or closing (the other way round).
-inline std::vector<Ipp8u> openCloseReference(bool open, const std::vector<Ipp8u>& src, int width, int height, int ch,
-                                             const Mask& m) {
-    const std::vector<Ipp8u> mid = borderedReference(!open, src, width, height, ch, m);
-    return borderedReference(open, mid, width, height, ch, turned(m));
+// Opening (erosion, then dilation by the turned mask) or closing (the other way round), packed.
+inline std::vector<Ipp8u> openClose(bool open, const Ipp8u* src, std::ptrdiff_t srcStep, int width, int height,
+                                    int ch, const Mask& m) {
+    const std::vector<Ipp8u> mid = bordered(!open, src, srcStep, width, height, ch, m);
+    return bordered(open, mid.data(), std::ptrdiff_t(width) * ch, width, height, ch, turned(m));
 }
 
-inline std::vector<Ipp8u> randomBytes(size_t n, std::mt19937& rng) {
-    std::vector<Ipp8u> v(n);
-    for (Ipp8u& b : v) b = Ipp8u(rng());
-    return v;
-}
-
-} // namespace morphtest
+} // namespace morphref
