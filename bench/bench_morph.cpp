@@ -1,6 +1,7 @@
 // Dilation against cv::dilate with a rectangular kernel, opening against cv::morphologyEx with an
-// elliptic kernel and a replicated border. Both sides get the same mask and compute the same outputs:
-// the plain dilation reads a margin around its region, which OpenCV reads from the parent image.
+// elliptic kernel and a replicated border. Both sides get the same mask and compute the same outputs
+// (checked once, reported on stderr): the plain dilation reads a margin around its region, which
+// OpenCV reads from the parent image; the opening replicates the edge of an image of its own.
 #include "bench_common.h"
 
 #include <cstdio>
@@ -15,13 +16,13 @@ namespace {
 
 constexpr int kMargin = 8; // enough for the largest plain mask below
 
-// A 1920x1080 region inside an image with a margin on every side.
+// A 1920x1080 region inside an image with a margin on every side (none for the opening).
 struct Framed {
-    explicit Framed(int channels)
-        : ch(channels), step((kWidth + 2 * kMargin) * channels), src(size_t(step) * (kHeight + 2 * kMargin), 21),
+    Framed(int channels, int margin)
+        : ch(channels), step((kWidth + 2 * margin) * channels), src(size_t(step) * (kHeight + 2 * margin), 21),
           dst(size_t(kWidth) * ch * kHeight, 22),
-          full(kHeight + 2 * kMargin, kWidth + 2 * kMargin, CV_8UC(channels), src.ptr, size_t(step)),
-          srcRoi(full(cv::Rect(kMargin, kMargin, kWidth, kHeight))),
+          full(kHeight + 2 * margin, kWidth + 2 * margin, CV_8UC(channels), src.ptr, size_t(step)),
+          srcRoi(full(cv::Rect(margin, margin, kWidth, kHeight))),
           dstMat(kHeight, kWidth, CV_8UC(channels), dst.ptr, size_t(kWidth) * channels) {}
     const Ipp8u* roi() const { return srcRoi.ptr(); }
     int dstStep() const { return kWidth * ch; }
@@ -43,7 +44,7 @@ void registerDilate() {
     for (int ch : {1, 3})
         for (int n : {3, 7, 15}) {
             if (ch == 3 && n != 3) continue;
-            auto img = std::make_shared<Framed>(ch);
+            auto img = std::make_shared<Framed>(ch, kMargin);
             const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(n, n));
             auto mask = std::make_shared<std::vector<Ipp8u>>(kernel.datastart, kernel.dataend);
             const IppiSize maskSize{n, n};
@@ -65,9 +66,9 @@ void registerDilate() {
 
 void registerOpen() {
     for (int ch : {1, 3})
-        for (int r : {2, 5}) {
-            if (ch == 3 && r != 2) continue;
-            auto img = std::make_shared<Framed>(ch);
+        for (int r : {2, 3, 5}) {
+            if (ch == 3 && r != 3) continue;
+            auto img = std::make_shared<Framed>(ch, 0);
             const int n = 2 * r + 1;
             const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(n, n));
             const std::vector<Ipp8u> mask(kernel.datastart, kernel.dataend);

@@ -32,6 +32,7 @@ IP_INLINE void copy_row(const Ipp8u* s, Ipp8u* d, intptr_t n) {
 // only when row y + count is due, when no later output row reads the image row it replaces.
 template <bool kKeepAlpha>
 struct InPlaceRows {
+    static constexpr bool kPairs = false; // row y + 1 would be due before row y is made
     Ipp8u* image;
     int step;
     Ipp8u* ring;

@@ -112,6 +112,56 @@ IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t 
     }
 }
 
+// d0 = op(shared rows, a) and d1 = op(shared rows, c), the shared rows read once for both.
+template <class Op, bool kKeepAlpha, int kShared>
+IP_INLINE void reduce_pair_fixed(const Ipp8u* const* rows, const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u* d1,
+                                 intptr_t n) {
+    const Ipp8u* p[kShared];
+    for (int k = 0; k < kShared; ++k) p[k] = rows[k];
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+        auto pair16 = [&](intptr_t b) __attribute__((always_inline)) {
+            __m128i s = load16(p[0] + b);
+#pragma GCC unroll 8
+            for (int k = 1; k < kShared; ++k) s = Op::pick(s, load16(p[k] + b));
+            __m128i r0 = Op::pick(s, load16(a + b)), r1 = Op::pick(s, load16(c + b));
+            if (kKeepAlpha) {
+                r0 = select_bytes(r0, load16(d0 + b), alpha);
+                r1 = select_bytes(r1, load16(d1 + b), alpha);
+            }
+            store16(d0 + b, r0);
+            store16(d1 + b, r1);
+        };
+        intptr_t b = 0;
+        for (; b + 16 <= n; b += 16) pair16(b);
+        if (b < n) pair16(n - 16);
+        return;
+    }
+#endif
+    for (intptr_t b = 0; b < n; ++b) {
+        if (kKeepAlpha && (b & 3) == 3) continue;
+        Ipp8u v = p[0][b];
+        for (int k = 1; k < kShared; ++k) v = Op::pick(v, p[k][b]);
+        d0[b] = Op::pick(v, a[b]);
+        d1[b] = Op::pick(v, c[b]);
+    }
+}
+
+template <class Op, bool kKeepAlpha>
+IP_INLINE void reduce_pair(const Ipp8u* const* shared, int count, const Ipp8u* a, const Ipp8u* c, Ipp8u* d0,
+                           Ipp8u* d1, intptr_t n) {
+    switch (count) {
+    case 1: reduce_pair_fixed<Op, kKeepAlpha, 1>(shared, a, c, d0, d1, n); break;
+    case 2: reduce_pair_fixed<Op, kKeepAlpha, 2>(shared, a, c, d0, d1, n); break;
+    case 3: reduce_pair_fixed<Op, kKeepAlpha, 3>(shared, a, c, d0, d1, n); break;
+    case 4: reduce_pair_fixed<Op, kKeepAlpha, 4>(shared, a, c, d0, d1, n); break;
+    case 5: reduce_pair_fixed<Op, kKeepAlpha, 5>(shared, a, c, d0, d1, n); break;
+    case 6: reduce_pair_fixed<Op, kKeepAlpha, 6>(shared, a, c, d0, d1, n); break;
+    default: reduce_pair_fixed<Op, kKeepAlpha, kPairRows - 1>(shared, a, c, d0, d1, n); break;
+    }
+}
+
 IP_INLINE void fill_pixels(Ipp8u* d, const Ipp8u* px, int ch, int count) {
     if (ch == 1) {
         __builtin_memset(d, px[0], size_t(count));
@@ -139,6 +189,7 @@ IP_INLINE void replicate_row(const Ipp8u* row, int width, int ch, int left, int 
 
 // Output rows straight into an image.
 struct ImageRows {
+    static constexpr bool kPairs = true;
     Ipp8u* data;
     int step;
     IP_INLINE Ipp8u* row(int y) { return row_at(data, step, y); }
@@ -174,7 +225,8 @@ public:
     PassStream(const Plan& plan, int ch, int width, Source source, bool bordered, Ipp8u* work, const Layout& lay)
         : m_plan(plan), m_lay(lay), m_source(source), m_work(work), m_ch(ch), m_width(width),
           m_padded(int64_t(width) + plan.bounds.width - 1), m_n(intptr_t(width) * ch), m_bordered(bordered),
-          m_rect(plan.maskClass == ipmorph::kRectangle), m_empty(plan.maskClass == ipmorph::kEmpty) {}
+          m_rect(plan.maskClass == ipmorph::kRectangle), m_empty(plan.maskClass == ipmorph::kEmpty),
+          m_ringRows(ring_rows(plan)) {}
 
     void start() {
         if (m_empty) return;
@@ -209,8 +261,28 @@ public:
         reduce_rows<Op, kKeepAlpha>(ptrs, count, out, m_n);
     }
 
+    // Rows y and y + 1 at once. A short rectangle reads all but one of its rows for both; anything
+    // else makes them one after the other.
+    template <bool kKeepAlpha>
+    void next_two(Ipp8u* out0, Ipp8u* out1) {
+        const int bh = m_plan.bounds.height;
+        if (!m_rect || m_plan.vlevels != 1 || bh < 2) {
+            next<kKeepAlpha>(out0);
+            next<kKeepAlpha>(out1);
+            return;
+        }
+        const int y = m_y, ay = m_plan.anchor.y;
+        m_y += 2;
+        arrive(y - ay + bh - 1);
+        arrive(y - ay + bh);
+        const Ipp8u* shared[kPairRows];
+        for (int j = 1; j < bh; ++j) shared[j - 1] = vertical_level(y - ay + j, 0);
+        reduce_pair<Op, kKeepAlpha>(shared, bh - 1, vertical_level(y - ay, 0), vertical_level(y - ay + bh, 0), out0,
+                                    out1, m_n);
+    }
+
 private:
-    IP_INLINE intptr_t ring(int v) const { return intptr_t((v + m_plan.anchor.y) % m_plan.bounds.height); }
+    IP_INLINE intptr_t ring(int v) const { return intptr_t((v + m_plan.anchor.y) % m_ringRows); }
     IP_INLINE Ipp8u* stored_level(int v, int k) const {
         const Ipp8u* base = (m_lay.inSlot >> k) & 1 ? m_work + ring(v) * intptr_t(m_lay.slotBytes)
                                                     : m_work + m_lay.scratchOffset;
@@ -223,7 +295,7 @@ private:
     // Vertical level k >= 1 of a rectangle, window rows [v, v + vlengths[k]).
     IP_INLINE Ipp8u* vertical_row(int v, int k) const {
         return m_work + m_lay.verticalOffset +
-               (intptr_t(k - 1) * m_plan.bounds.height + ring(v)) * intptr_t(m_lay.verticalStep);
+               (intptr_t(k - 1) * m_ringRows + ring(v)) * intptr_t(m_lay.verticalStep);
     }
     IP_INLINE const Ipp8u* vertical_level(int v, int k) {
         return k ? vertical_row(v, k) : level_row(v, m_plan.levels - 1);
@@ -268,15 +340,20 @@ private:
     int64_t m_padded;
     intptr_t m_n;
     bool m_bordered, m_rect, m_empty;
+    int m_ringRows;
     int m_y = 0;
 };
 
+// Rows into an image go two at a time; a ring of in-place rows takes them one by one.
 template <class Op, bool kKeepAlpha, class Source, class Out>
 void run_pass(const Plan& plan, int ch, IppiSize roi, Source source, bool bordered, Ipp8u* work, const Layout& lay,
               Out& out) {
     PassStream<Op, Source> pass(plan, ch, roi.width, source, bordered, work, lay);
     pass.start();
-    for (int y = 0; y < roi.height; ++y) pass.template next<kKeepAlpha>(out.row(y));
+    int y = 0;
+    if (Out::kPairs)
+        for (; y + 1 < roi.height; y += 2) pass.template next_two<kKeepAlpha>(out.row(y), out.row(y + 1));
+    for (; y < roi.height; ++y) pass.template next<kKeepAlpha>(out.row(y));
     out.finish(roi.height);
 }
 

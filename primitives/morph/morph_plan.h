@@ -83,6 +83,10 @@ IP_INLINE ipmorph::MaskClass classify(const MaskScan& s, IppiPoint anchor) {
 // is at most this long: fewer passes over the row than doubling up to it.
 constexpr int kDirect = 4;
 
+// A rectangle at most this many rows tall takes its rows directly: two output rows at a time share
+// all but one row each, which costs less than storing vertical window tables.
+constexpr int kPairRows = 8;
+
 // Window lengths of the levels. Above level 1 each level doubles at most the one before it, so one
 // maximum of two shifted reads builds it. Every run length gets a level of its own when that takes
 // no more than kMaxLevels levels; otherwise the levels are the powers of two and a run reads its
@@ -145,7 +149,7 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
     if (s.cells == 0) return;
     if (p.maskClass == ipmorph::kRectangle) {
         p.levels = doubling_chain(p.bounds.width, p.lengths);
-        p.vlevels = doubling_chain(p.bounds.height, p.vlengths);
+        if (p.bounds.height > kPairRows) p.vlevels = doubling_chain(p.bounds.height, p.vlengths);
         p.keptLevels = Ipp32u(1) << (p.levels - 1);
     } else {
         choose_levels(s, p);
@@ -170,7 +174,7 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
             i = e + 1;
         }
     }
-    if (p.loadCount < kDirect) p.loadCount = kDirect; // a rectangle's output row reads up to kDirect rows
+    if (p.loadCount < kPairRows) p.loadCount = kPairRows; // a rectangle's output rows read up to kPairRows rows
 }
 
 // Work buffer of a pass over a region `width` pixels wide: one slot per row of the bounding
@@ -178,6 +182,11 @@ IP_INLINE void build_plan(const Ipp8u* mask, IppiSize m, IppiPoint anchor, MaskS
 // replicated border, stored only by bordered passes); for a rectangle, a ring of as many rows for
 // each vertical level between the first and the last; one scratch row for each level that only
 // builds the next one; then the row pointers of one output row.
+// Rows of each ring: one more than the mask's when two output rows are made at once.
+IP_INLINE int ring_rows(const Plan& p) {
+    return p.bounds.height + (p.maskClass == ipmorph::kRectangle && p.vlevels == 1 ? 1 : 0);
+}
+
 // The offsets are meaningful only when the total fits.
 struct Layout {
     int64_t levelOffset[kMaxLevels]; // in its ring slot or in the scratch rows
@@ -201,9 +210,9 @@ IP_INLINE Layout layout_for(const Plan& p, int64_t width, int ch, bool bordered)
         l.levelOffset[k] = area.value();
         area = area + row;
     }
-    const WorkBytes ring = slot * p.bounds.height;
+    const WorkBytes ring = slot * ring_rows(p);
     const WorkBytes verticalStep = work_bytes(width, ch).aligned(16);
-    const WorkBytes vertical = p.vlevels > 2 ? verticalStep * p.bounds.height * (p.vlevels - 2) : WorkBytes();
+    const WorkBytes vertical = p.vlevels > 2 ? verticalStep * ring_rows(p) * (p.vlevels - 2) : WorkBytes();
     l.slotBytes = slot.value();
     l.verticalOffset = ring.value();
     l.verticalStep = verticalStep.value();

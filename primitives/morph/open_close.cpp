@@ -52,7 +52,9 @@ IppStatus open_close(int ch, const Ipp8u* src, int srcStep, Ipp8u* dst, int dstS
                                                     FedSource<FirstPass>{&first, state->image, roi.height, -1},
                                                     true, state->second->buffer, secondLayout);
     second.start();
-    for (int y = 0; y < roi.height; ++y) second.template next<false>(row_at(dst, dstStep, y));
+    int y = 0;
+    for (; y + 1 < roi.height; y += 2) second.template next_two<false>(row_at(dst, dstStep, y), row_at(dst, dstStep, y + 1));
+    if (y < roi.height) second.template next<false>(row_at(dst, dstStep, y));
     return ippStsNoErr;
 }
 
