@@ -23,24 +23,6 @@ struct MinOp {
 #endif
 };
 
-// d[b] = op(a[b], c[b]) for b in [0, n). The vector path ends on an overlapping vector.
-template <class Op>
-IP_INLINE void pair_rows(const Ipp8u* a, const Ipp8u* c, Ipp8u* d, intptr_t n) {
-    intptr_t b = 0;
-#if IP_ISA >= IP_ISA_SSE2
-    if (n >= 16) {
-        for (; b + 32 <= n; b += 32) {
-            store16(d + b, Op::pick(load16(a + b), load16(c + b)));
-            store16(d + b + 16, Op::pick(load16(a + b + 16), load16(c + b + 16)));
-        }
-        for (; b + 16 <= n; b += 16) store16(d + b, Op::pick(load16(a + b), load16(c + b)));
-        if (b < n) store16(d + n - 16, Op::pick(load16(a + n - 16), load16(c + n - 16)));
-        return;
-    }
-#endif
-    for (; b < n; ++b) d[b] = Op::pick(a[b], c[b]);
-}
-
 #if IP_ISA >= IP_ISA_SSE2
 template <class Op, bool kKeepAlpha, int kCount>
 IP_INLINE void reduce16(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t b) {
@@ -313,8 +295,8 @@ private:
         }
         for (int k = 2; k < p.levels; ++k) {
             const Ipp8u* below = stored_level(v, k - 1);
-            pair_rows<Op>(below, below + intptr_t(p.lengths[k] - p.lengths[k - 1]) * ch, stored_level(v, k),
-                          intptr_t(m_padded - p.lengths[k] + 1) * ch);
+            const Ipp8u* reads[2] = {below, below + intptr_t(p.lengths[k] - p.lengths[k - 1]) * ch};
+            reduce_rows<Op, false>(reads, 2, stored_level(v, k), intptr_t(m_padded - p.lengths[k] + 1) * ch);
         }
         if (!m_rect) return;
         for (int k = 1; k < p.vlevels - 1; ++k) {
@@ -325,9 +307,9 @@ private:
                 for (int i = 0; i < p.vlengths[1]; ++i) reads[i] = vertical_level(first + i, 0);
                 reduce_rows<Op, false>(reads, p.vlengths[1], vertical_row(first, 1), m_n);
             } else {
-                pair_rows<Op>(vertical_level(first, k - 1),
-                              vertical_level(first + p.vlengths[k] - p.vlengths[k - 1], k - 1),
-                              vertical_row(first, k), m_n);
+                const Ipp8u* reads[2] = {vertical_level(first, k - 1),
+                                         vertical_level(first + p.vlengths[k] - p.vlengths[k - 1], k - 1)};
+                reduce_rows<Op, false>(reads, 2, vertical_row(first, k), m_n);
             }
         }
     }
