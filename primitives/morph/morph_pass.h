@@ -23,90 +23,115 @@ struct MinOp {
 #endif
 };
 
-#if IP_ISA >= IP_ISA_SSE2
-template <class Op, bool kKeepAlpha, int kCount>
-IP_INLINE void reduce16(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t b) {
-    const int m = kCount ? kCount : count;
-    __m128i a = load16(p[0] + b);
-#pragma GCC unroll 8
-    for (int k = 1; k < m; ++k) a = Op::pick(a, load16(p[k] + b));
-    if (kKeepAlpha) a = select_bytes(a, load16(d + b), _mm_set1_epi32(int(0xFF000000u)));
-    store16(d + b, a);
+// The maximum (or minimum) of any number of values, folded left to right.
+template <class Op, class V>
+IP_INLINE V pick_all(V a) {
+    return a;
 }
-#endif
+template <class Op, class V, class... R>
+IP_INLINE V pick_all(V a, V b, R... rest) {
+    return pick_all<Op>(Op::pick(a, b), rest...);
+}
 
-// d[b] = op over k of p[k][b] for b in [0, n); kCount is the count when it is known here (0: count).
-// kKeepAlpha leaves byte 3 of every 4 as it was.
-template <class Op, bool kKeepAlpha, int kCount>
-IP_INLINE void reduce_fixed(const Ipp8u* const* rows, int count, Ipp8u* d, intptr_t n) {
-    // A known count gets the pointers in locals: stores through d could alias the caller's array,
-    // which would reload every pointer after every store.
-    const Ipp8u* local[kCount ? kCount : 1];
-    if (kCount)
-        for (int k = 0; k < kCount; ++k) local[k] = rows[k];
-    const Ipp8u* const* p = kCount ? local : rows;
-    const int m = kCount ? kCount : count;
+// d[b] = op over the rows p[b] for b in [0, n); kKeepAlpha leaves byte 3 of every 4 as it was.
+// The rows come as separate arguments so that they stay in registers: stores through d could
+// alias an array of them and force a reload after every store.
+template <class Op, bool kKeepAlpha, class... P>
+IP_INLINE void reduce_pack(Ipp8u* d, intptr_t n, P... p) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+        auto one = [&](intptr_t b) __attribute__((always_inline)) {
+            __m128i a = pick_all<Op>(load16(p + b)...);
+            if (kKeepAlpha) a = select_bytes(a, load16(d + b), alpha);
+            store16(d + b, a);
+        };
         intptr_t b = 0;
         for (; b + 32 <= n; b += 32) {
-            __m128i a0 = load16(p[0] + b), a1 = load16(p[0] + b + 16);
-#pragma GCC unroll 8
-            for (int k = 1; k < m; ++k) {
-                a0 = Op::pick(a0, load16(p[k] + b));
-                a1 = Op::pick(a1, load16(p[k] + b + 16));
-            }
-            if (kKeepAlpha) {
-                a0 = select_bytes(a0, load16(d + b), alpha);
-                a1 = select_bytes(a1, load16(d + b + 16), alpha);
-            }
-            store16(d + b, a0);
-            store16(d + b + 16, a1);
+            one(b);
+            one(b + 16);
         }
-        for (; b + 16 <= n; b += 16) reduce16<Op, kKeepAlpha, kCount>(p, count, d, b);
+        if (b + 16 <= n) {
+            one(b);
+            b += 16;
+        }
         // The overlapping last vector recomputes equal bytes and keeps alpha as well.
-        if (b < n) reduce16<Op, kKeepAlpha, kCount>(p, count, d, n - 16);
+        if (b < n) one(n - 16);
+        return;
+    }
+#endif
+    for (intptr_t b = 0; b < n; ++b)
+        if (!kKeepAlpha || (b & 3) != 3) d[b] = pick_all<Op>(p[b]...);
+}
+
+// Any count: each row's address is read once for four vectors.
+template <class Op, bool kKeepAlpha>
+IP_INLINE void reduce_many(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
+#if IP_ISA >= IP_ISA_SSE2
+    if (n >= 16) {
+        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+        auto put = [&](intptr_t b, __m128i a) __attribute__((always_inline)) {
+            if (kKeepAlpha) a = select_bytes(a, load16(d + b), alpha);
+            store16(d + b, a);
+        };
+        intptr_t b = 0;
+        for (; b + 64 <= n; b += 64) {
+            __m128i a0 = load16(p[0] + b), a1 = load16(p[0] + b + 16), a2 = load16(p[0] + b + 32),
+                    a3 = load16(p[0] + b + 48);
+            for (int k = 1; k < count; ++k) {
+                const Ipp8u* r = p[k] + b;
+                a0 = Op::pick(a0, load16(r));
+                a1 = Op::pick(a1, load16(r + 16));
+                a2 = Op::pick(a2, load16(r + 32));
+                a3 = Op::pick(a3, load16(r + 48));
+            }
+            put(b, a0);
+            put(b + 16, a1);
+            put(b + 32, a2);
+            put(b + 48, a3);
+        }
+        auto one = [&](intptr_t at) __attribute__((always_inline)) {
+            __m128i a = load16(p[0] + at);
+            for (int k = 1; k < count; ++k) a = Op::pick(a, load16(p[k] + at));
+            put(at, a);
+        };
+        for (; b + 16 <= n; b += 16) one(b);
+        if (b < n) one(n - 16);
         return;
     }
 #endif
     for (intptr_t b = 0; b < n; ++b) {
         if (kKeepAlpha && (b & 3) == 3) continue;
         Ipp8u v = p[0][b];
-        for (int k = 1; k < m; ++k) v = Op::pick(v, p[k][b]);
+        for (int k = 1; k < count; ++k) v = Op::pick(v, p[k][b]);
         d[b] = v;
     }
 }
 
-// The short counts of level builds and small masks get loops the compiler unrolls.
+// d[b] = op over k of p[k][b] for b in [0, n).
 template <class Op, bool kKeepAlpha>
 IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
     switch (count) {
-    case 1: reduce_fixed<Op, kKeepAlpha, 1>(p, count, d, n); break;
-    case 2: reduce_fixed<Op, kKeepAlpha, 2>(p, count, d, n); break;
-    case 3: reduce_fixed<Op, kKeepAlpha, 3>(p, count, d, n); break;
-    case 4: reduce_fixed<Op, kKeepAlpha, 4>(p, count, d, n); break;
-    case 5: reduce_fixed<Op, kKeepAlpha, 5>(p, count, d, n); break;
-    case 6: reduce_fixed<Op, kKeepAlpha, 6>(p, count, d, n); break;
-    case 7: reduce_fixed<Op, kKeepAlpha, 7>(p, count, d, n); break;
-    case 8: reduce_fixed<Op, kKeepAlpha, 8>(p, count, d, n); break;
-    default: reduce_fixed<Op, kKeepAlpha, 0>(p, count, d, n); break;
+    case 1: reduce_pack<Op, kKeepAlpha>(d, n, p[0]); break;
+    case 2: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1]); break;
+    case 3: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1], p[2]); break;
+    case 4: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1], p[2], p[3]); break;
+    case 5: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1], p[2], p[3], p[4]); break;
+    case 6: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1], p[2], p[3], p[4], p[5]); break;
+    case 7: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1], p[2], p[3], p[4], p[5], p[6]); break;
+    case 8: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]); break;
+    default: reduce_many<Op, kKeepAlpha>(p, count, d, n); break;
     }
 }
 
 // d0 = op(shared rows, a) and d1 = op(shared rows, c), the shared rows read once for both.
-template <class Op, bool kKeepAlpha, int kShared>
-IP_INLINE void reduce_pair_fixed(const Ipp8u* const* rows, const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u* d1,
-                                 intptr_t n) {
-    const Ipp8u* p[kShared];
-    for (int k = 0; k < kShared; ++k) p[k] = rows[k];
+template <class Op, bool kKeepAlpha, class... P>
+IP_INLINE void reduce_pair_pack(const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u* d1, intptr_t n, P... p) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
         auto pair16 = [&](intptr_t b) __attribute__((always_inline)) {
-            __m128i s = load16(p[0] + b);
-#pragma GCC unroll 8
-            for (int k = 1; k < kShared; ++k) s = Op::pick(s, load16(p[k] + b));
+            const __m128i s = pick_all<Op>(load16(p + b)...);
             __m128i r0 = Op::pick(s, load16(a + b)), r1 = Op::pick(s, load16(c + b));
             if (kKeepAlpha) {
                 r0 = select_bytes(r0, load16(d0 + b), alpha);
@@ -123,24 +148,23 @@ IP_INLINE void reduce_pair_fixed(const Ipp8u* const* rows, const Ipp8u* a, const
 #endif
     for (intptr_t b = 0; b < n; ++b) {
         if (kKeepAlpha && (b & 3) == 3) continue;
-        Ipp8u v = p[0][b];
-        for (int k = 1; k < kShared; ++k) v = Op::pick(v, p[k][b]);
+        const Ipp8u v = pick_all<Op>(p[b]...);
         d0[b] = Op::pick(v, a[b]);
         d1[b] = Op::pick(v, c[b]);
     }
 }
 
 template <class Op, bool kKeepAlpha>
-IP_INLINE void reduce_pair(const Ipp8u* const* shared, int count, const Ipp8u* a, const Ipp8u* c, Ipp8u* d0,
-                           Ipp8u* d1, intptr_t n) {
+IP_INLINE void reduce_pair(const Ipp8u* const* p, int count, const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u* d1,
+                           intptr_t n) {
     switch (count) {
-    case 1: reduce_pair_fixed<Op, kKeepAlpha, 1>(shared, a, c, d0, d1, n); break;
-    case 2: reduce_pair_fixed<Op, kKeepAlpha, 2>(shared, a, c, d0, d1, n); break;
-    case 3: reduce_pair_fixed<Op, kKeepAlpha, 3>(shared, a, c, d0, d1, n); break;
-    case 4: reduce_pair_fixed<Op, kKeepAlpha, 4>(shared, a, c, d0, d1, n); break;
-    case 5: reduce_pair_fixed<Op, kKeepAlpha, 5>(shared, a, c, d0, d1, n); break;
-    case 6: reduce_pair_fixed<Op, kKeepAlpha, 6>(shared, a, c, d0, d1, n); break;
-    default: reduce_pair_fixed<Op, kKeepAlpha, kPairRows - 1>(shared, a, c, d0, d1, n); break;
+    case 1: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0]); break;
+    case 2: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0], p[1]); break;
+    case 3: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0], p[1], p[2]); break;
+    case 4: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0], p[1], p[2], p[3]); break;
+    case 5: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0], p[1], p[2], p[3], p[4]); break;
+    case 6: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0], p[1], p[2], p[3], p[4], p[5]); break;
+    default: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0], p[1], p[2], p[3], p[4], p[5], p[6]); break; // 7
     }
 }
 
