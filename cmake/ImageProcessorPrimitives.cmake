@@ -9,6 +9,20 @@ set(IP_BUILD_FLAGS_w7 -msse2 -mno-sse3)
 set(IP_BUILD_FLAGS_t7 -msse3 -mno-ssse3)
 set(IP_BUILD_FLAGS_v8 -mssse3 -mno-sse4.1)
 set(IP_BUILD_FLAGS_p8 -msse4.1 -mno-sse4.2)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # 32-bit: the generic build is for processors without SSE, so its -march=i686 replaces
+    # the x86-64 baseline (which includes SSE2) and SSE stays off even against stray flags.
+    # Its floating point is x87, which keeps intermediates in extended precision. GCC's C++
+    # has no -fexcess-precision=standard; -ffloat-store rounds each value to its declared
+    # type whenever it is stored in a variable, which gives the SSE builds' single- and
+    # double-precision results as long as each rounded step of a formula is a variable.
+    set(IP_BUILD_FLAGS_px -march=i686 -mno-mmx -mno-sse -ffloat-store -fno-tree-vectorize -fno-tree-slp-vectorize)
+    # -m32 does scalar arithmetic on x87 even where SSE exists; the SSE builds use SSE
+    # registers as on x86-64, so scalar ends of rows round like the vector bodies.
+    foreach(build w7 t7 v8 p8)
+        list(APPEND IP_BUILD_FLAGS_${build} -mfpmath=sse)
+    endforeach()
+endif()
 
 function(ip_add_primitive_family target family)
     cmake_parse_arguments(F "" "" "KERNELS" ${ARGN})
