@@ -12,11 +12,13 @@ set(IP_BUILD_FLAGS_p8 -msse4.1 -mno-sse4.2)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # 32-bit: the generic build is for processors without SSE, so its -march=i686 replaces
     # the x86-64 baseline (which includes SSE2) and SSE stays off even against stray flags.
-    # Its floating point is x87, which keeps intermediates in extended precision. GCC's C++
-    # has no -fexcess-precision=standard; -ffloat-store rounds each value to its declared
-    # type whenever it is stored in a variable, which gives the SSE builds' single- and
-    # double-precision results as long as each rounded step of a formula is a variable.
-    set(IP_BUILD_FLAGS_px -march=i686 -mno-mmx -mno-sse -ffloat-store -fno-tree-vectorize -fno-tree-slp-vectorize)
+    # It computes on x87, which keeps results in extended precision. GCC's C++ has no
+    # -fexcess-precision=standard; -ffloat-store makes it store and reload every result,
+    # intermediates included, in its declared type. A float result rounded first to x87's
+    # 64-bit significand and then to 24 bits equals the single rounding of an SSE build.
+    # (Doubles round to 64 and then 53 bits, which can differ in the last bit in rare cases.)
+    set(IP_BUILD_FLAGS_px -march=i686 -mno-mmx -mno-sse -ffloat-store
+        -fno-tree-vectorize -fno-tree-slp-vectorize)
     # -m32 does scalar arithmetic on x87 even where SSE exists; the SSE builds use SSE
     # registers as on x86-64, so scalar ends of rows round like the vector bodies.
     foreach(build w7 t7 v8 p8)

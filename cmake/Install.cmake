@@ -15,7 +15,8 @@ install(TARGETS ImageProcessor SharedKit EXPORT ImageProcessorTargets
 install(TARGETS lximage RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The primitive lists behind primitives.h keep their family folders.
-install(FILES ${PROJECT_SOURCE_DIR}/primitives/primitives.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ImageProcessor/primitives)
+install(FILES ${PROJECT_SOURCE_DIR}/primitives/primitives.def
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ImageProcessor/primitives)
 foreach(family IN LISTS IP_FAMILIES)
     install(FILES ${PROJECT_SOURCE_DIR}/primitives/${family}/${family}.def
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ImageProcessor/primitives/${family})
@@ -29,7 +30,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ImageProcessorConfigVersi
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ImageProcessorConfig.cmake
               ${PROJECT_BINARY_DIR}/ImageProcessorConfigVersion.cmake
-              ${PROJECT_SOURCE_DIR}/cmake/FindFreeImage.cmake ${PROJECT_SOURCE_DIR}/cmake/FindOpenCVImgproc.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/FindFreeImage.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/FindOpenCVImgproc.cmake
         DESTINATION ${IP_CMAKE_DIR})
 
 # Relocatable: the prefix is found from the .pc file's own folder.
