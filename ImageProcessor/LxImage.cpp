@@ -86,15 +86,29 @@ void giveBuffer(uchar* buffer, int width, int height, int channels) {
     ippiFree(buffer);
 }
 
-// Gives an image without buffer one for this shape, holding `pixels` (rows at the 4-byte
-// step) when given. The ROI is left to the caller.
-void allocateFor(LxImage* image, int width, int height, int channels, const uchar* pixels) {
+// Copies the pixel rows of an image of this shape between buffers of two steps; a step
+// shorter than the row limits what is read of each row.
+void copyPixels(uchar* to, int toStep, const uchar* from, int fromStep, int width, int height, int channels) {
+    if (toStep == fromStep && fromStep > 0) {
+        std::memcpy(to, from, size_t(toStep) * size_t(height));
+        return;
+    }
+    const int64_t row = std::min<int64_t>({int64_t(width) * channels, toStep, fromStep});
+    if (row <= 0) return;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(to + int64_t(y) * toStep, from + int64_t(y) * fromStep, size_t(row));
+}
+
+// Gives an image without buffer one for this shape, holding `pixels` (rows `pixelStep`
+// apart; 0 for the 4-byte step) when given. The ROI is left to the caller.
+void allocateFor(LxImage* image, int width, int height, int channels, const uchar* pixels, int pixelStep = 0) {
     image->width = width;
     image->height = height;
     image->channels = channels;
     image->data = takeBuffer(width, height, channels);
     image->step = LxImage::correctStep(width, channels);
-    if (pixels && image->data) std::memcpy(image->data, pixels, size_t(image->step) * size_t(height));
+    if (pixels && image->data)
+        copyPixels(image->data, image->step, pixels, pixelStep ? pixelStep : image->step, width, height, channels);
 }
 
 // Float rows are width*channels*4 bytes rounded up to 32; 0 when that does not fit an int.
@@ -180,21 +194,20 @@ LxImage::LxImage(int width, int height, int channels, uchar* data, uint)
 LxImage::LxImage(const LxImage& other) : LxImage() {
     roi = other.roi;
     if (other.channels >= 1 && other.channels <= 4)
-        allocateFor(this, other.width, other.height, other.channels, other.data);
+        allocateFor(this, other.width, other.height, other.channels, other.data, other.step);
 }
 
 LxImage& LxImage::operator=(const LxImage& other) {
     if (this == &other) return *this;
+    // Rows are copied with each image's own step: either may differ from the 4-byte step.
     if (data && other.data && width == other.width && height == other.height && channels == other.channels) {
-        setImage(uint(height * step), other.data);
-    } else if (supportedBySetters(other.channels)) {
-        setImage(other.width, other.height, other.channels, other.data, 4);
+        copyPixels(data, step, other.data, other.step, width, height, channels);
     } else {
-        // setImage refuses these counts; without this an empty or two-channel source
-        // would leave the old pixels under the new ROI.
+        // Also for counts the setters refuse: an empty or two-channel source must not
+        // leave the old pixels under the new ROI.
         reset();
         if (other.channels >= 1 && other.channels <= 4)
-            allocateFor(this, other.width, other.height, other.channels, other.data);
+            allocateFor(this, other.width, other.height, other.channels, other.data, other.step);
     }
     roi = other.roi;
     return *this;

@@ -2,7 +2,9 @@
 
 #include "ImageProcessor/primitives.h"
 
+#include <atomic>
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
 
 // The registered sign in Latin-1; kept as its own literal so that no following
@@ -99,7 +101,19 @@ LxImageProcessor* LxImageProcessor::getInstance(void (*logCB)(const QString&)) {
     return theInstance;
 }
 
-LxImageProcessor::LxImageProcessor(void (*logCB)(const QString&)) : LxAppError() {
+namespace {
+
+quint64 nextRecordKey() {
+    static std::atomic<quint64> next{1};
+    return next++;
+}
+
+// This thread's records, one per facade it used; released when the thread ends.
+thread_local std::unordered_map<quint64, LxAppError> theThreadRecords;
+
+} // namespace
+
+LxImageProcessor::LxImageProcessor(void (*logCB)(const QString&)) : LxAppError(), recordKey(nextRecordKey()) {
     ippStaticInit();
     const int type = ippGetCpuType();
     Ipp64u features = 0;
@@ -112,11 +126,26 @@ LxImageProcessor::LxImageProcessor(void (*logCB)(const QString&)) : LxAppError()
         LxAppError::theLogCB = logCB;
 }
 
-LxImageProcessor::LxImageProcessor(const LxImageProcessor&) : LxAppError() {}
+LxImageProcessor::LxImageProcessor(const LxImageProcessor&) : LxAppError(), recordKey(nextRecordKey()) {}
 
 LxImageProcessor& LxImageProcessor::operator=(const LxImageProcessor&) { return *this; }
 
-LxImageProcessor::~LxImageProcessor() = default;
+LxImageProcessor::~LxImageProcessor() { theThreadRecords.erase(recordKey); }
+
+LxAppError& LxImageProcessor::threadRecord() const { return theThreadRecords[recordKey]; }
+
+void LxImageProcessor::reset() {
+    threadRecord().reset();
+    LxAppError::reset();
+}
+
+LxAppError::ErrorCategory LxImageProcessor::getCategory() const { return threadRecord().getCategory(); }
+int LxImageProcessor::getModuleId() const { return threadRecord().getModuleId(); }
+int LxImageProcessor::getCode() const { return threadRecord().getCode(); }
+QString LxImageProcessor::getFunction() const { return threadRecord().getFunction(); }
+QString LxImageProcessor::getModuleName() const { return threadRecord().getModuleName(); }
+QString LxImageProcessor::getMessage() const { return threadRecord().getMessage(); }
+const LxAppError* LxImageProcessor::getCause() const { return threadRecord().getCause(); }
 
 QString LxImageProcessor::processorText(int cpuType) {
     for (const CpuTypeText& entry : kCpuTypeTexts)
@@ -152,17 +181,19 @@ void LxImageProcessor::createError(IppStatus status, QString function, int code)
         const LxAppError cause(category, MODULE_IPP_ID, status, nullptr, QString(), MODULE_IPP_NAME,
                                QString::fromLatin1(ippGetStatusString(status)));
         const int ippCode = status < 0 ? IPP_ERROR : IPP_WARNING;
+        threadRecord().setError(category, MODULE_ID, ippCode, &cause, function, MODULE_NAME, errorText(ippCode));
         setError(category, MODULE_ID, ippCode, &cause, function, MODULE_NAME, errorText(ippCode));
         return;
     }
     if (code == 0)
         return;
+    threadRecord().setError(CategoryError, MODULE_ID, code, nullptr, function, MODULE_NAME, errorText(code));
     setError(CategoryError, MODULE_ID, code, nullptr, function, MODULE_NAME, errorText(code));
 }
 
 bool LxImageProcessor::isError(int code) { return code > 3; }
 
-LxAppError LxImageProcessor::getErrorObj() { return LxAppError(*this); }
+LxAppError LxImageProcessor::getErrorObj() { return LxAppError(threadRecord()); }
 
 bool LxImageProcessor::validateImage(LxImage* image, QString name, bool required) {
     if (!image) {
@@ -200,7 +231,7 @@ bool LxImageProcessor::findOrder(LxImage* a, LxImage* b, LxImage* c, uchar*& dar
     // than read past a smaller buffer.
     if (!a->data || !b->data || !c->data || !checkConcordance(a, b, c))
         return false;
-    if (a->width < 0 || a->height < 0 || a->step < 3 * a->width)
+    if (a->width < 0 || a->height < 0 || qint64(a->step) < 3 * qint64(a->width))
         return false;
 
     LxImage* images[3] = {a, b, c};
@@ -230,7 +261,9 @@ bool LxImageProcessor::findOrder(LxImage* a, LxImage* b, LxImage* c, uchar*& dar
 }
 
 void LxImageProcessor::swapBuffers(LxImage* a, LxImage* b) {
-    if (!a || !b)
+    // A buffer goes back to the pool under the shape of the image holding it: between
+    // images of other widths or heights it would be filed under the wrong shape.
+    if (!a || !b || a->width != b->width || a->height != b->height)
         return;
     std::swap(a->data, b->data);
     std::swap(a->step, b->step);

@@ -1,12 +1,12 @@
 // Colour operations of the facade: colour-space conversions, grey, red-blue swap, colour
 // matrix, camera YUV formats, channel-count conversion and single-channel copies.
 #include "ImageProcessor/LxImageProcessor.h"
-#include "ImageProcessor/pixel_regions.h"
+#include "ImageProcessor/operation.h"
 #include "ImageProcessor/primitives.h"
 
 #include <climits>
 
-using namespace lx_regions;
+using namespace lx_op;
 
 namespace {
 
@@ -14,63 +14,29 @@ using ConvertFn = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
 
 constexpr int kRedBlueOrder[3] = {2, 1, 0};
 
-// Runs `run(out, outStep)` into dst or, without dst, into a temporary of the source ROI's
-// size whose samples 0-2 are then copied back over the ROI: the fourth sample and the
-// pixels outside the ROI keep their values. False when no temporary could be allocated.
-template <typename Run>
-bool runIntoDstOrBack(LxImage* src, LxImage* dst, Run run, IppStatus& status) {
-    if (dst) {
-        status = run(dst->data, dst->step);
-        return true;
-    }
-    const IppiSize size = roiSize(src);
-    LxImage temp(size.width, size.height, src->channels);
-    if (!temp.data)
-        return false;
-    status = run(temp.data, temp.step);
-    if (status >= 0) {
-        const IppStatus back = src->channels == 3
-                                   ? ippiCopy_8u_C3R(temp.data, temp.step, roiStart(src), src->step, size)
-                                   : ippiCopy_8u_AC4R(temp.data, temp.step, roiStart(src), src->step, size);
-        if (back != ippStsNoErr)
-            status = back;
-    }
-    return true;
-}
-
-// Shared checks of the operations that read the source ROI into an optional dst of the same
-// channel count: the C3/AC4 forms need 3 or 4 channels, and a dst of another count or
-// smaller than the ROI would be written past its rows.
-bool checkRoiToSameLayout(LxImageProcessor& ip, LxImage* src, LxImage* dst, const QString& name) {
-    return checkImages(&ip, src, dst, name, Layouts::Colour, name) && checkRoiBlocks(&ip, src, dst, name);
+// The operations that read the source ROI into dst's pixel (0, 0) or, without dst, back
+// over the ROI. The source as its own destination is the in-place call. False when a check
+// failed (recorded).
+bool openRoiToSameLayout(Operation& op, LxImage* src, LxImage*& dst) {
+    if (dst == src)
+        dst = nullptr;
+    return op.images(src, dst, Layouts::Colour) && op.blocks(src, Start::RoiOrigin, roiSize(src), dst);
 }
 
 int convertColour(LxImageProcessor& ip, LxImage* src, LxImage* dst, const char* name, ConvertFn c3, ConvertFn ac4) {
-    ip.reset();
-    const QString validation = QString::fromLatin1(name);
-    // The source as its own destination is the in-place call.
-    if (dst == src)
-        dst = nullptr;
-    if (!checkRoiToSameLayout(ip, src, dst, validation))
-        return ip.getCode();
+    Operation op(&ip, QString::fromLatin1(name));
+    if (!openRoiToSameLayout(op, src, dst))
+        return op.code();
     const ConvertFn convert = src->channels == 3 ? c3 : ac4;
-    IppStatus status = ippStsNoErr;
-    const auto run = [&](Ipp8u* out, int outStep) {
-        return convert(roiStart(src), src->step, out, outStep, roiSize(src));
-    };
-    if (!runIntoDstOrBack(src, dst, run, status)) {
-        ip.createError(0, validation, LxImageProcessor::NULL_IMAGE_POINTER);
-        return ip.getCode();
-    }
-    if (status != ippStsNoErr)
-        ip.createError(status, validation + QStringLiteral("()"), 0);
-    return ip.getCode();
+    return op.run(src, dst, InPlace::Roi, roiSize(src), [&](LxImage* out) {
+        return convert(roiStart(src), src->step, out->data, out->step, roiSize(src));
+    });
 }
 
 // One pixel through a three-channel conversion, as a 1 x 1 image with 4-byte rows.
 int convertPixel(LxImageProcessor& ip, ConvertFn convert, const char* report, uchar a, uchar b, uchar c, uchar& x,
                  uchar& y, uchar& z) {
-    ip.reset();
+    Operation op(&ip, QString(), QString::fromLatin1(report));
     const Ipp8u in[4] = {a, b, c, 0};
     Ipp8u out[4] = {0, 0, 0, 0};
     const IppStatus status = convert(in, 4, out, 4, IppiSize{1, 1});
@@ -79,9 +45,7 @@ int convertPixel(LxImageProcessor& ip, ConvertFn convert, const char* report, uc
         y = out[1];
         z = out[2];
     }
-    if (status != ippStsNoErr)
-        ip.createError(status, QString::fromLatin1(report), 0);
-    return ip.getCode();
+    return op.finish(status);
 }
 
 // Copies one plane from src into channel `sample` of an n-channel dst (n = 1, 3, 4).
@@ -128,114 +92,78 @@ int LxImageProcessor::RGBtoHSV(LxImage* src, LxImage* dst) {
 }
 
 int LxImageProcessor::RGBtoGrayscale(LxImage* src, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("RGBtoGrayscale");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
-        return getCode();
-    if ((dst && dst->channels != 1) || (src->channels != 3 && src->channels != 4)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
-    if (!checkRoiBlocks(this, src, dst, name))
-        return getCode();
+    Operation op(this, QStringLiteral("RGBtoGrayscale"));
+    if (!op.required(src) || !op.optional(dst))
+        return op.code();
+    if ((dst && dst->channels != 1) || (src->channels != 3 && src->channels != 4))
+        return op.fail(WRONG_CHANNEL);
+    const IppiSize size = roiSize(src);
+    if (!op.blocks(src, Start::RoiOrigin, size, dst))
+        return op.code();
     const ConvertFn toGray = src->channels == 3 ? ippiRGBToGray_8u_C3C1R : ippiRGBToGray_8u_AC4C1R;
-    IppStatus status = ippStsNoErr;
-    if (dst) {
-        status = toGray(roiStart(src), src->step, dst->data, dst->step, roiSize(src));
-    } else {
-        // Every pixel changes layout, so in place the whole image becomes grey whatever its
-        // ROI: a buffer of the ROI's size would not match the image's width and height.
-        LxImage temp(src->width, src->height, 1);
-        if (!temp.data) {
-            createError(0, name, NULL_IMAGE_POINTER);
-            return getCode();
-        }
-        status = toGray(src->data, src->step, temp.data, temp.step, IppiSize{src->width, src->height});
-        if (status >= 0)
-            swapBuffers(src, &temp);
-    }
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("RGBtoGrayscale()"), 0);
-    return getCode();
+    // Every pixel changes layout, so in place the whole image becomes grey whatever its ROI:
+    // a buffer of the ROI's size would not match the image's width and height.
+    return op.run(src, dst, InPlace::Exchange, size, [&](LxImage* out) {
+        if (out == dst || out == src)
+            return toGray(roiStart(src), src->step, out->data, out->step, size);
+        return toGray(src->data, src->step, out->data, out->step, IppiSize{src->width, src->height});
+    }, 1);
 }
 
 int LxImageProcessor::swapRB(LxImage* src, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("SwapRB");
-    if (dst == src)
-        dst = nullptr;
-    if (!checkRoiToSameLayout(*this, src, dst, name))
-        return getCode();
+    Operation op(this, QStringLiteral("SwapRB"));
+    if (!openRoiToSameLayout(op, src, dst))
+        return op.code();
     const IppiSize size = roiSize(src);
-    IppStatus status = ippStsNoErr;
-    if (src->channels == 3 && !dst) {
-        status = ippiSwapChannels_8u_C3IR(roiStart(src), src->step, size, kRedBlueOrder);
-    } else if (!runIntoDstOrBack(src, dst,
-                                 [&](Ipp8u* out, int outStep) {
-                                     const auto swap = src->channels == 3 ? ippiSwapChannels_8u_C3R
-                                                                          : ippiSwapChannels_8u_AC4R;
-                                     return swap(roiStart(src), src->step, out, outStep, size, kRedBlueOrder);
-                                 },
-                                 status)) {
-        createError(0, name, NULL_IMAGE_POINTER);
-        return getCode();
-    }
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("SwapRB()"), 0);
-    return getCode();
+    const InPlace mode = src->channels == 3 ? InPlace::Primitive : InPlace::Roi;
+    return op.run(src, dst, mode, size, [&](LxImage* out) {
+        if (out == src)
+            return src->channels == 3 ? ippiSwapChannels_8u_C3IR(roiStart(src), src->step, size, kRedBlueOrder)
+                                      : ippiSwapChannels_8u_AC4R(roiStart(src), src->step, roiStart(src), src->step,
+                                                                 size, kRedBlueOrder);
+        const auto swap = src->channels == 3 ? ippiSwapChannels_8u_C3R : ippiSwapChannels_8u_AC4R;
+        return swap(roiStart(src), src->step, out->data, out->step, size, kRedBlueOrder);
+    });
 }
 
 int LxImageProcessor::colorTwist(LxImage* src, float twist[3][4], LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("colorTwist");
-    if (dst == src)
-        dst = nullptr;
-    if (!checkRoiToSameLayout(*this, src, dst, name))
-        return getCode();
+    Operation op(this, QStringLiteral("colorTwist"));
+    if (!openRoiToSameLayout(op, src, dst))
+        return op.code();
     const IppiSize size = roiSize(src);
-    IppStatus status;
-    if (src->channels == 3)
-        status = dst ? ippiColorTwist32f_8u_C3R(roiStart(src), src->step, dst->data, dst->step, size, twist)
-                     : ippiColorTwist32f_8u_C3IR(roiStart(src), src->step, size, twist);
-    else
-        status = dst ? ippiColorTwist32f_8u_AC4R(roiStart(src), src->step, dst->data, dst->step, size, twist)
-                     : ippiColorTwist32f_8u_AC4IR(roiStart(src), src->step, size, twist);
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("colorTwist()"), 0);
-    return getCode();
+    return op.run(src, dst, InPlace::Primitive, size, [&](LxImage* out) {
+        if (src->channels == 3)
+            return out != src ? ippiColorTwist32f_8u_C3R(roiStart(src), src->step, out->data, out->step, size, twist)
+                              : ippiColorTwist32f_8u_C3IR(roiStart(src), src->step, size, twist);
+        return out != src ? ippiColorTwist32f_8u_AC4R(roiStart(src), src->step, out->data, out->step, size, twist)
+                          : ippiColorTwist32f_8u_AC4IR(roiStart(src), src->step, size, twist);
+    });
 }
 
 int LxImageProcessor::YUV422toRGB(LxImage* src, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("YUV422toRGB");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
-        return getCode();
+    Operation op(this, QStringLiteral("YUV422toRGB"));
+    if (!op.required(src) || !op.required(dst))
+        return op.code();
     // The primitive writes three samples per pixel: any other dst would be overrun.
-    if (src->channels != 2 || dst->channels != 3) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
-    if (!checkRoiBlocks(this, src, dst, name))
-        return getCode();
-    const IppStatus status = ippiYUV422ToRGB_8u_C2C3R(roiStart(src), src->step, dst->data, dst->step, roiSize(src));
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("YUV422toRGB()"), 0);
-    return getCode();
+    if (src->channels != 2 || dst->channels != 3)
+        return op.fail(WRONG_CHANNEL);
+    const IppiSize size = roiSize(src);
+    if (!op.blocks(src, Start::RoiOrigin, size, dst))
+        return op.code();
+    Unaliased unaliased(src, dst);
+    if (unaliased.failed())
+        return op.fail(NULL_IMAGE_POINTER);
+    return op.finish(ippiYUV422ToRGB_8u_C2C3R(roiStart(src), src->step, dst->data, dst->step, size));
 }
 
 int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("YUV420toRGB");
-    if (!validateImage(dst, name, true))
-        return getCode();
-    if (dst->channels != 3) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
-    if (!data) {
-        createError(0, name, NULL_IMAGE_POINTER);
-        return getCode();
-    }
+    Operation op(this, QStringLiteral("YUV420toRGB"));
+    if (!op.required(dst))
+        return op.code();
+    if (dst->channels != 3)
+        return op.fail(WRONG_CHANNEL);
+    if (!data)
+        return op.fail(NULL_IMAGE_POINTER);
     const int W = dst->width;
     const int H = dst->height;
     const int w2 = W / 2;
@@ -245,10 +173,8 @@ int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
     const qint64 lumaBytes = qint64(W) * H;
     const qint64 chromaBytes = qint64(w2) * h2;
     if (!covers(dst, 0, 0, W, H) || w2 < 1 || h2 < 1 || qint64(size) < lumaBytes + 2 * chromaBytes
-        || 3 * lumaBytes > INT_MAX) {
-        createError(0, name, WRONG_IMAGE_SIZE);
-        return getCode();
-    }
+        || 3 * lumaBytes > INT_MAX)
+        return op.fail(WRONG_IMAGE_SIZE);
     // The caller's planes are already laid out as the primitive reads them: rows of W and
     // W / 2 bytes, no padding.
     const Ipp8u* const planes[3] = {data, data + lumaBytes, data + lumaBytes + chromaBytes};
@@ -258,10 +184,8 @@ int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
     } else {
         // The primitive writes rows 3 W bytes apart; dst rows are padded to 4 bytes.
         Ipp8u* packed = static_cast<Ipp8u*>(ippMalloc(int(3 * lumaBytes)));
-        if (!packed) {
-            createError(0, name, NULL_IMAGE_POINTER);
-            return getCode();
-        }
+        if (!packed)
+            return op.fail(NULL_IMAGE_POINTER);
         status = ippiYUV420ToRGB_8u_P3C3(planes, packed, IppiSize{W, H});
         if (status >= 0) {
             // Only the complete blocks: an odd last row or column stays as it was.
@@ -271,9 +195,7 @@ int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
         }
         ippFree(packed);
     }
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("YUV420toRGB()"), 0);
-    return getCode();
+    return op.finish(status);
 }
 
 int LxImageProcessor::calcRGB(uchar l, uchar u, uchar v, uchar& r, uchar& g, uchar& b) {
@@ -285,21 +207,19 @@ int LxImageProcessor::calcLUV(uchar r, uchar g, uchar b, uchar& l, uchar& u, uch
 }
 
 int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("convertChannelNum");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
-        return getCode();
-    if (src->width != dst->width || src->height != dst->height || !sane(src) || !sane(dst)) {
-        createError(0, name, WRONG_IMAGE_SIZE);
-        return getCode();
-    }
+    Operation op(this, QStringLiteral("convertChannelNum"));
+    if (!op.required(src) || !op.required(dst))
+        return op.code();
+    if (src->width != dst->width || src->height != dst->height || !sane(src) || !sane(dst))
+        return op.fail(WRONG_IMAGE_SIZE);
     // An unsupported count would otherwise pass as success with nothing converted.
-    if (!accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
+    if (!accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels))
+        return op.fail(WRONG_CHANNEL);
     if (src == dst)
-        return getCode();
+        return op.code();
+    Unaliased unaliased(src, dst);
+    if (unaliased.failed())
+        return op.fail(NULL_IMAGE_POINTER);
     const IppiSize size = {src->width, src->height};
     const Ipp8u* from = src->data;
     const int fromStep = src->step;
@@ -320,97 +240,76 @@ int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
     case 43: status = ippiCopy_8u_AC4C3R(from, fromStep, to, toStep, size); break;
     default: status = ippiCopy_8u_C4R(from, fromStep, to, toStep, size); break;
     }
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("convertChannelNum()"), 0);
-    return getCode();
+    return op.finish(status);
 }
 
 int LxImageProcessor::convertChannelNum(LxImage* image, int channels) {
-    reset();
-    const QString name = QStringLiteral("convertChannelNum");
-    if (!validateImage(image, name, true))
-        return getCode();
+    Operation op(this, QStringLiteral("convertChannelNum"));
+    if (!op.required(image))
+        return op.code();
     if (image->channels == channels)
-        return getCode();
-    if (!accepts(Layouts::Any, image->channels) || !accepts(Layouts::Any, channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
+        return op.code();
+    if (!accepts(Layouts::Any, image->channels) || !accepts(Layouts::Any, channels))
+        return op.fail(WRONG_CHANNEL);
     LxImage temp(image->width, image->height, channels);
-    if (!temp.data) {
-        createError(0, name, NULL_IMAGE_POINTER);
-        return getCode();
-    }
+    if (!temp.data)
+        return op.fail(NULL_IMAGE_POINTER);
     if (channels == 4)
         ippiSet_8u_C4CR(255, temp.data + 3, temp.step, IppiSize{temp.width, temp.height});
     // The image keeps its own pixels unless the conversion succeeded.
     if (!isError(convertChannelNum(image, &temp)))
         swapBuffers(image, &temp);
-    return getCode();
+    return op.code();
 }
 
 int LxImageProcessor::copyChannel(LxImage* src, int srcChannel, LxImage* dst, int dstChannel) {
-    reset();
-    const QString name = QStringLiteral("copyChannel");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
-        return getCode();
+    Operation op(this, QStringLiteral("copyChannel"));
+    if (!op.required(src) || !op.required(dst))
+        return op.code();
     // Unsupported layouts are refused before the black fill below can touch dst.
     if (srcChannel < 0 || srcChannel >= src->channels || dstChannel < 0 || dstChannel >= dst->channels
-        || !accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
-    const LxImage::Roi& r = src->roi;
+        || !accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels))
+        return op.fail(WRONG_CHANNEL);
+    const LxImage::Roi r = src->roi;
     const RoiOnImage part = roiOnImage(src);
+    const bool clipped = !part.whole(r);
     const qint64 placeX = part.left - r.x;
     const qint64 placeY = part.top - r.y;
-    // A region without any source pixel, or one that dst cannot hold, is refused: the
-    // primitives would read or write outside the images.
-    if (!sane(src) || part.empty() || !covers(dst, placeX, placeY, part.width, part.height)) {
-        createError(0, name, WRONG_IMAGE_SIZE);
-        return getCode();
-    }
-    const IppiSize size = {int(part.width), int(part.height)};
-    const bool clipped = !part.whole(r);
+    // A block of pixels must fit dst where it lands; without pixels (an empty ROI, or one
+    // beside the image) the primitive refuses the size, after the black fill of a clipped ROI.
+    if (!sane(src) || (!part.empty() && !covers(dst, placeX, placeY, part.width, part.height))
+        || (part.empty() && clipped && !covers(dst, 0, 0, roiSize(dst))))
+        return op.fail(WRONG_IMAGE_SIZE);
+    const IppiSize size = part.empty() ? IppiSize{0, 0} : IppiSize{int(part.width), int(part.height)};
 
-    // The same image on both sides reads from an untouched copy (the fill and overlapping
+    // The same buffer on both sides reads from an untouched copy (the fill and overlapping
     // rows would otherwise corrupt the source).
-    LxImage sourceCopy;
-    if (src == dst) {
-        sourceCopy = *src;
-        if (!sourceCopy.data) {
-            createError(0, name, NULL_IMAGE_POINTER);
-            return getCode();
-        }
-        src = &sourceCopy;
-    }
+    Unaliased unaliased(src, dst);
+    if (unaliased.failed())
+        return op.fail(NULL_IMAGE_POINTER);
     if (clipped)
         dst->fillColor(0, 0, 0, false);
 
-    const Ipp8u* from = pixelAt(src, int(part.left), int(part.top)) + (src->channels > 1 ? srcChannel : 0);
-    Ipp8u* to = pixelAt(dst, int(placeX), int(placeY)) + (dst->channels > 1 ? dstChannel : 0);
+    Ipp8u* from = part.empty() ? src->data : pixelAt(src, part.left, part.top) + (src->channels > 1 ? srcChannel : 0);
+    Ipp8u* to = part.empty() ? dst->data : pixelAt(dst, placeX, placeY) + (dst->channels > 1 ? dstChannel : 0);
     IppStatus status = ippStsNoErr;
     if (src->channels == 1) {
         status = insertPlane(from, src->step, dst, to, size);
     } else if (src->channels == dst->channels) {
         status = src->channels == 3 ? ippiCopy_8u_C3CR(from, src->step, to, dst->step, size)
                                     : ippiCopy_8u_C4CR(from, src->step, to, dst->step, size);
-    } else if (dst->channels == 1) {
+    } else if (dst->channels == 1 || part.empty()) {
         status = src->channels == 3 ? ippiCopy_8u_C3C1R(from, src->step, to, dst->step, size)
                                     : ippiCopy_8u_C4C1R(from, src->step, to, dst->step, size);
     } else {
         // Three to four channels or back: extract into one plane, then insert it.
         LxImage plane(size.width, size.height, 1);
-        if (!plane.data) {
-            createError(0, name, NULL_IMAGE_POINTER);
-            return getCode();
-        }
+        if (!plane.data)
+            return op.fail(NULL_IMAGE_POINTER);
         status = src->channels == 3 ? ippiCopy_8u_C3C1R(from, src->step, plane.data, plane.step, size)
                                     : ippiCopy_8u_C4C1R(from, src->step, plane.data, plane.step, size);
         if (status >= 0)
             status = insertPlane(plane.data, plane.step, dst, to, size);
     }
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("copyChannel()"), 0);
-    return getCode();
+    return op.finish(status);
 }

@@ -1,6 +1,6 @@
 // Thresholding operations of the facade: Otsu, band thresholds, adaptive mean threshold.
 #include "ImageProcessor/LxImageProcessor.h"
-#include "ImageProcessor/pixel_regions.h"
+#include "ImageProcessor/operation.h"
 #include "ImageProcessor/primitives.h"
 
 #include <opencv2/core/core_c.h>
@@ -8,49 +8,44 @@
 
 #include <memory>
 
-using namespace lx_regions;
+using namespace lx_op;
 
 int LxImageProcessor::computeTreshold(LxImage* src, uchar* threshold) {
-    reset();
     const QString name = QStringLiteral("computeTreshold");
-    if (!checkImages(this, src, nullptr, name, Layouts::Any, name))
-        return getCode();
-    if (!checkRoiBlocks(this, src, nullptr, name))
-        return getCode();
-    if (!threshold) {
-        createError(ippStsNullPtrErr, name, 0);
-        return getCode();
-    }
+    Operation op(this, name, name);
+    if (!op.images(src, nullptr, Layouts::Any))
+        return op.code();
     const IppiSize size = roiSize(src);
+    if (!op.blocks(src, Start::RoiOrigin, size, nullptr))
+        return op.code();
+    if (!threshold)
+        return op.finish(ippStsNullPtrErr);
     const Ipp8u* region = roiStart(src);
-    IppStatus status = ippStsNoErr;
-    if (src->channels == 1) {
+    // An empty region goes straight to the primitive, which refuses its size.
+    if (src->channels == 1 || emptySize(size)) {
         Ipp8u t = 0;
-        status = ippiComputeThreshold_Otsu_8u_C1R(region, src->step, size, &t);
+        const IppStatus status = ippiComputeThreshold_Otsu_8u_C1R(region, src->step, size, &t);
         if (status == ippStsNoErr)
             threshold[0] = t;
-    } else {
-        // One plane serves the three channels in turn.
-        int planeStep = 0;
-        Ipp8u* plane = ippiMalloc_8u_C1(size.width, size.height, &planeStep);
-        if (!plane) {
-            createError(0, name, NULL_IMAGE_POINTER);
-            return getCode();
-        }
-        for (int k = 0; k < 3 && status == ippStsNoErr; ++k) {
-            status = src->channels == 3 ? ippiCopy_8u_C3C1R(region + k, src->step, plane, planeStep, size)
-                                        : ippiCopy_8u_C4C1R(region + k, src->step, plane, planeStep, size);
-            Ipp8u t = 0;
-            if (status == ippStsNoErr)
-                status = ippiComputeThreshold_Otsu_8u_C1R(plane, planeStep, size, &t);
-            if (status == ippStsNoErr)
-                threshold[k] = t;
-        }
-        ippiFree(plane);
+        return op.finish(status);
     }
-    if (status != ippStsNoErr)
-        createError(status, name, 0);
-    return getCode();
+    // One plane serves the three channels in turn.
+    int planeStep = 0;
+    Ipp8u* plane = ippiMalloc_8u_C1(size.width, size.height, &planeStep);
+    if (!plane)
+        return op.fail(NULL_IMAGE_POINTER);
+    IppStatus status = ippStsNoErr;
+    for (int k = 0; k < 3 && status == ippStsNoErr; ++k) {
+        status = src->channels == 3 ? ippiCopy_8u_C3C1R(region + k, src->step, plane, planeStep, size)
+                                    : ippiCopy_8u_C4C1R(region + k, src->step, plane, planeStep, size);
+        Ipp8u t = 0;
+        if (status == ippStsNoErr)
+            status = ippiComputeThreshold_Otsu_8u_C1R(plane, planeStep, size, &t);
+        if (status == ippStsNoErr)
+            threshold[k] = t;
+    }
+    ippiFree(plane);
+    return op.finish(status);
 }
 
 namespace {
@@ -88,22 +83,21 @@ Bands deriveBands(const uchar* low, const uchar* high) {
     return b;
 }
 
-// Applies the steps in turn: the first reads src and writes out, the rest work on out in
-// place. Stops at the first failing step, whose status is returned.
-class StepRunner {
+// Applies the steps in turn: the first reads src and writes out (the not-in-place form),
+// the rest work on out in place. Stops at the first failing step, whose status is kept.
+class Steps {
 public:
-    StepRunner(LxImage* src, LxImage* out, IppiSize size) : src_(src), out_(out), size_(size) {}
+    Steps(LxImage* src, LxImage* out, IppiSize size) : src_(src), out_(out), size_(size) {}
 
     template <typename R, typename I, typename... Args>
-    IppStatus operator()(R notInPlace, I inPlace, Args... args) {
+    void operator()(R notInPlace, I inPlace, Args... args) {
         if (status_ < 0)
-            return status_;
+            return;
         if (first_ && src_ != out_)
             status_ = notInPlace(src_->data, src_->step, out_->data, out_->step, size_, args...);
         else
             status_ = inPlace(out_->data, out_->step, size_, args...);
         first_ = false;
-        return status_;
     }
 
     IppStatus status() const { return status_; }
@@ -119,18 +113,19 @@ private:
 } // namespace
 
 int LxImageProcessor::treshold(LxImage* src, uchar* low, uchar* high, LxImage* dst) {
-    reset();
     const QString name = QStringLiteral("threshold");
-    if (!checkImages(this, src, dst, name, Layouts::Any, name))
-        return getCode();
+    Operation op(this, name, name);
+    if (!op.images(src, dst, Layouts::Any))
+        return op.code();
+    // Every step maps each sample where it lies: a dst on the source's buffer is the in-place call.
+    if (dst && dst->data == src->data)
+        dst = nullptr;
     const int channels = src->channels;
     const IppiSize size = roiSize(src);
-    if (!checkBlocks(this, src, dst, size, name))
-        return getCode();
-    if (!low || !high) {
-        createError(ippStsNullPtrErr, name, 0);
-        return getCode();
-    }
+    if (!op.blocks(src, Start::Origin, size, dst))
+        return op.code();
+    if (!low || !high)
+        return op.finish(ippStsNullPtrErr);
     const Bands b = deriveBands(low, high);
     const Ipp8u zeros[3] = {0, 0, 0};
     const Ipp8u full[3] = {255, 255, 255};
@@ -143,57 +138,52 @@ int LxImageProcessor::treshold(LxImage* src, uchar* low, uchar* high, LxImage* d
     else if (b.allDistinct)
         for (int k = 0; k < 3; ++k)
             inverted = inverted || b.H[k] < b.L[k];
-    if (inverted) {
-        createError(ippStsThresholdErr, name, 0);
-        return getCode();
-    }
+    if (inverted)
+        return op.finish(ippStsThresholdErr);
 
-    StepRunner step(src, dst ? dst : src, size);
-    if (channels == 1) {
-        if (b.L[0] != 0 && low[0] != high[0]) {
-            step(ippiThreshold_LTValGTVal_8u_C1R, ippiThreshold_LTValGTVal_8u_C1IR, b.L[0], Ipp8u(0), b.H[0],
-                 Ipp8u(0));
-            step(ippiThreshold_GTVal_8u_C1R, ippiThreshold_GTVal_8u_C1IR, b.L[0], Ipp8u(255));
-        } else if (b.L[0] != 0) {
-            step(ippiThreshold_LTValGTVal_8u_C1R, ippiThreshold_LTValGTVal_8u_C1IR, b.L[0], Ipp8u(0), b.L[0],
-                 Ipp8u(255));
+    return op.run(src, dst, InPlace::Primitive, size, [&](LxImage* out) {
+        Steps step(src, out, size);
+        if (channels == 1) {
+            if (b.L[0] != 0 && low[0] != high[0]) {
+                step(ippiThreshold_LTValGTVal_8u_C1R, ippiThreshold_LTValGTVal_8u_C1IR, b.L[0], Ipp8u(0), b.H[0],
+                     Ipp8u(0));
+                step(ippiThreshold_GTVal_8u_C1R, ippiThreshold_GTVal_8u_C1IR, b.L[0], Ipp8u(255));
+            } else if (b.L[0] != 0) {
+                step(ippiThreshold_LTValGTVal_8u_C1R, ippiThreshold_LTValGTVal_8u_C1IR, b.L[0], Ipp8u(0), b.L[0],
+                     Ipp8u(255));
+            } else {
+                step(ippiThreshold_LTValGTVal_8u_C1R, ippiThreshold_LTValGTVal_8u_C1IR, b.H[0], Ipp8u(255), b.H[0],
+                     Ipp8u(0));
+            }
+        } else if (channels == 3) {
+            if (b.allDistinct) {
+                if (b.anyLowZero)
+                    step(ippiThreshold_LTVal_8u_C3R, ippiThreshold_LTVal_8u_C3IR, b.ltThreshold, b.ltValue);
+                step(ippiThreshold_LTValGTVal_8u_C3R, ippiThreshold_LTValGTVal_8u_C3IR, b.L, zeros, b.H, zeros);
+                step(ippiThreshold_GTVal_8u_C3R, ippiThreshold_GTVal_8u_C3IR, b.L, full);
+            } else {
+                step(ippiThreshold_LTValGTVal_8u_C3R, ippiThreshold_LTValGTVal_8u_C3IR, b.L, zeros, b.L, full);
+            }
         } else {
-            step(ippiThreshold_LTValGTVal_8u_C1R, ippiThreshold_LTValGTVal_8u_C1IR, b.H[0], Ipp8u(255), b.H[0],
-                 Ipp8u(0));
+            if (b.allDistinct) {
+                if (b.anyLowZero)
+                    step(ippiThreshold_LTVal_8u_AC4R, ippiThreshold_LTVal_8u_AC4IR, b.ltThreshold, b.ltValue);
+                step(ippiThreshold_LTValGTVal_8u_AC4R, ippiThreshold_LTValGTVal_8u_AC4IR, b.L, zeros, b.H, zeros);
+                step(ippiThreshold_GTVal_8u_AC4R, ippiThreshold_GTVal_8u_AC4IR, b.L, full);
+            } else {
+                step(ippiThreshold_LTValGTVal_8u_AC4R, ippiThreshold_LTValGTVal_8u_AC4IR, b.L, zeros, b.L, full);
+            }
         }
-    } else if (channels == 3) {
-        if (b.allDistinct) {
-            if (b.anyLowZero)
-                step(ippiThreshold_LTVal_8u_C3R, ippiThreshold_LTVal_8u_C3IR, b.ltThreshold, b.ltValue);
-            step(ippiThreshold_LTValGTVal_8u_C3R, ippiThreshold_LTValGTVal_8u_C3IR, b.L, zeros, b.H, zeros);
-            step(ippiThreshold_GTVal_8u_C3R, ippiThreshold_GTVal_8u_C3IR, b.L, full);
-        } else {
-            step(ippiThreshold_LTValGTVal_8u_C3R, ippiThreshold_LTValGTVal_8u_C3IR, b.L, zeros, b.L, full);
-        }
-    } else {
-        if (b.allDistinct) {
-            if (b.anyLowZero)
-                step(ippiThreshold_LTVal_8u_AC4R, ippiThreshold_LTVal_8u_AC4IR, b.ltThreshold, b.ltValue);
-            step(ippiThreshold_LTValGTVal_8u_AC4R, ippiThreshold_LTValGTVal_8u_AC4IR, b.L, zeros, b.H, zeros);
-            step(ippiThreshold_GTVal_8u_AC4R, ippiThreshold_GTVal_8u_AC4IR, b.L, full);
-        } else {
-            step(ippiThreshold_LTValGTVal_8u_AC4R, ippiThreshold_LTValGTVal_8u_AC4IR, b.L, zeros, b.L, full);
-        }
-    }
-    if (step.status() != ippStsNoErr)
-        createError(step.status(), name, 0);
-    return getCode();
+        return step.status();
+    });
 }
 
 int LxImageProcessor::tresholdAuto(LxImage* src, uchar* threshold, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("thresholdAuto");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
-        return getCode();
-    if (!accepts(Layouts::Any, src->channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
+    Operation op(this, QStringLiteral("thresholdAuto"));
+    if (!op.required(src) || !op.optional(dst))
+        return op.code();
+    if (!accepts(Layouts::Any, src->channels))
+        return op.fail(WRONG_CHANNEL);
     uchar t[3] = {0, 0, 0};
     const int code = computeTreshold(src, t);
     if (code != 0)
@@ -202,38 +192,35 @@ int LxImageProcessor::tresholdAuto(LxImage* src, uchar* threshold, LxImage* dst)
     if (threshold)
         for (int k = 0; k < 3; ++k)
             threshold[k] = t[k];
-    return getCode();
+    return op.code();
 }
 
 int LxImageProcessor::adaptTreshold(LxImage* src, LxImage* dst, int blockSize, double param) {
-    reset();
-    const QString name = QStringLiteral("adaptTreshold");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, false))
-        return getCode();
-    if (dst && (dst->width != src->width || dst->height != src->height)) {
-        createError(0, name, WRONG_IMAGE_SIZE);
-        return getCode();
-    }
-    if (src->channels != 1) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
+    Operation op(this, QStringLiteral("adaptTreshold"));
+    if (!op.required(src) || !op.optional(dst))
+        return op.code();
+    if (dst && (dst->width != src->width || dst->height != src->height))
+        return op.fail(WRONG_IMAGE_SIZE);
+    if (src->channels != 1)
+        return op.fail(WRONG_CHANNEL);
+    // A window wider than twice the image averages nothing more, while its cost grows with
+    // its area: such sizes are refused before OpenCV allocates for them.
+    if (blockSize > 2 * qint64(std::max(src->width, src->height)) + 1)
+        return op.fail(WRONG_IMAGE_SIZE);
     std::unique_ptr<LxImage> temp;
     LxImage* out = dst;
     if (!dst) {
         temp.reset(new LxImage(src->width, src->height, 1));
-        if (!temp->data) {
-            createError(0, name, NULL_IMAGE_POINTER);
-            return getCode();
-        }
+        if (!temp->data)
+            return op.fail(NULL_IMAGE_POINTER);
         out = temp.get();
     }
     // OpenCV works on the two ROIs; they must lie inside their images and agree in size.
-    if (!coversRoi(src) || !coversRoi(out) || out->roi.width != src->roi.width
-        || out->roi.height != src->roi.height) {
-        createError(0, name, WRONG_IMAGE_SIZE);
-        return getCode();
-    }
+    if (!coversRoi(src) || !coversRoi(out) || out->roi.width != src->roi.width || out->roi.height != src->roi.height)
+        return op.fail(WRONG_IMAGE_SIZE);
+    Unaliased unaliased(src, out);
+    if (unaliased.failed())
+        return op.fail(NULL_IMAGE_POINTER);
     IplImage srcHeader = src->IplHeader();
     IplImage dstHeader = out->IplHeader();
     bool failed = false;
@@ -243,18 +230,15 @@ int LxImageProcessor::adaptTreshold(LxImage* src, LxImage* dst, int blockSize, d
         cvAdaptiveThreshold(&srcHeader, &dstHeader, 255.0, CV_ADAPTIVE_THRESH_MEAN_C, CV_THRESH_BINARY_INV,
                             blockSize, param);
         failed = cvGetErrStatus() != 0;
-    } catch (const cv::Exception&) {
-        failed = true;
     } catch (...) {
+        // cv::Exception and anything else OpenCV throws stay inside the library.
         failed = true;
     }
-    if (failed) {
-        createError(0, QStringLiteral("adaptTreshold()"), CV_ERROR);
-        return getCode();
-    }
+    if (failed)
+        return op.failAs(QStringLiteral("adaptTreshold()"), CV_ERROR);
     if (temp) {
         temp->roi = LxImage::Roi{0, 0, temp->width, temp->height};
         return copy(temp.get(), src);
     }
-    return getCode();
+    return op.code();
 }

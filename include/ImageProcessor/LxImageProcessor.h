@@ -13,6 +13,11 @@
 
 // The process-wide image-processing facade. It is its own error record: every
 // operation resets it, records the first failure and returns the record's code.
+//
+// Concurrent operations (each on its own images) are safe. Each thread has its own view of
+// the record: an operation returns its own code, and reset, the getters and getErrorObj
+// called on the facade see the calling thread's last operation. Read through a plain
+// LxAppError reference, the record is the last one any thread wrote.
 class LX_IMAGEPROCESSOR_EXPORT LxImageProcessor : public LxAppError {
 public:
     enum Direction { Vertical = 0, Horizontal = 1, Both = 2 };
@@ -84,6 +89,15 @@ public:
     void createError(IppStatus status, QString function, int code);
     bool isError(int code);
     LxAppError getErrorObj();
+    // The calling thread's record (see above); the shared one is reset too.
+    void reset();
+    ErrorCategory getCategory() const;
+    int getModuleId() const;
+    int getCode() const;
+    QString getFunction() const;
+    QString getModuleName() const;
+    QString getMessage() const;
+    const LxAppError* getCause() const;
     // A missing image fails only when required (code 7); an image without buffer fails (code 6).
     bool validateImage(LxImage* image, QString name, bool required);
     // a has 3 channels; b and c have 3 channels and a's width, height and step.
@@ -100,6 +114,7 @@ public:
     int lut3(LxImage* src, double* gamma, LxImage* dst);
     void generateGammaCurve(int* values, int* levels, int count, double gamma);
     int contrast(LxImage* src, int* low, int* high, LxImage* dst);
+    // value holds one factor per multiplied sample: 1, 3, 4 with withAlpha, else 3 for 4 channels.
     int mulC(LxImage* src, uint* value, bool withAlpha, LxImage* dst);
     int add(LxImage* a, LxImage* b, LxImage* dst);
     int substract(LxImage* a, LxImage* b, LxImage* dst);
@@ -147,6 +162,10 @@ public:
 
 private:
     static LxImageProcessor* theInstance;
+
+    LxAppError& threadRecord() const;
+    // Names this facade's per-thread records; never reused, unlike the object's address.
+    const quint64 recordKey;
 
     MorphologyAdvState morphAdvState;
     // Guards morphAdvState; taken only by open and close.

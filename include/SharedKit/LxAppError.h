@@ -9,8 +9,12 @@
 
 #include <QString>
 
+#include <mutex>
+
 // An error record: category, module, code and texts, with an optional cause that the
 // record owns (a deep copy of what the caller passed, so callers may pass a local record).
+// Each call is atomic, so threads sharing a record never corrupt it; they may still read
+// what another thread wrote, and a pointer from getCause() lasts only until the next change.
 class SHAREDKIT_EXPORT LxAppError {
 public:
     enum ErrorCategory {
@@ -53,6 +57,7 @@ private:
     QString m_function;
     QString m_moduleName;
     QString m_message;
+    mutable std::mutex m_mutex;
 };
 
 #endif

@@ -149,7 +149,6 @@ TEST(ColourConversions, RefusedCallsLeaveImagesAndNameTheOperation) {
         {"ROI wider than the image", {0, 0, 7, 4}, 3, 0, 0, 0, 5},
         {"ROI past the bottom", {2, 3, 2, 2}, 3, 0, 0, 0, 5},
         {"negative ROI origin", {-1, 0, 3, 3}, 3, 0, 0, 0, 5},
-        {"empty ROI", {0, 0, 0, 4}, 3, 0, 0, 0, 5},
         {"dst smaller than the ROI", {1, 1, 4, 3}, 3, 4, 2, 3, 5},
         {"huge ROI", {0x7ffffff0, 0, 0x7ffffff0, 4}, 3, 0, 0, 0, 5},
     };
@@ -486,8 +485,6 @@ TEST(ColourCopyChannel, RefusedBeforeAnyPixelChanges) {
         {"destination channel past the end", 3, 0, 1, 1, {0, 0, 4, 4}, 4, 8},
         {"two-channel source", 2, 0, 3, 0, {-1, 0, 4, 4}, 4, 8},
         {"two-channel destination", 3, 0, 2, 0, {-1, 0, 4, 4}, 4, 8},
-        {"region wholly outside the source", 3, 0, 3, 0, {4, 0, 2, 2}, 4, 5},
-        {"empty region", 3, 0, 3, 0, {0, 0, 0, 2}, 4, 5},
         {"dst narrower than the region", 3, 0, 3, 0, {0, 0, 4, 4}, 3, 5},
         {"dst narrower than the placed region", 3, 0, 3, 0, {-2, 0, 5, 4}, 4, 5},
     };

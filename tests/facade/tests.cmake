@@ -6,4 +6,5 @@ list(APPEND IP_FACADE_TEST_SOURCES facade/frame_test.cpp facade/lximage_tool_tes
 set_property(SOURCE facade/lximage_tool_test.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS "LXIMAGE_PATH=\"$<TARGET_FILE:lximage>\"")
 cmake_language(DEFER CALL add_dependencies facade_tests lximage)
-list(APPEND IP_FACADE_TEST_SOURCES facade/colour_test.cpp)
+list(APPEND IP_FACADE_TEST_SOURCES facade/colour_test.cpp facade/regions_test.cpp
+     facade/reliability_test.cpp)
