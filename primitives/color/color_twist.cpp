@@ -100,7 +100,7 @@ IP_INLINE IppStatus twist(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstSt
         for (int m = 0; m < 4; ++m) op.t[4 * k + m] = tw[k][m];
     // The sums too run under round-to-nearest in every build, so a caller's directed mode
     // cannot make the generic build differ from the SIMD ones.
-    const Ipp32u saved = ip_mxcsr_round_nearest();
+    const Ipp32u saved = round_nearest();
 #if IP_ISA >= IP_ISA_SSE2
     op.broadcast();
     if (results_fit_int(op.t)) convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, TwistAs<true>{op});
@@ -108,7 +108,7 @@ IP_INLINE IppStatus twist(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstSt
 #else
     convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
 #endif
-    ip_mxcsr_write(saved);
+    restore_rounding(saved);
     return ippStsNoErr;
 }
 

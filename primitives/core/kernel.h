@@ -87,6 +87,27 @@ IP_INLINE __m128i select_bytes(__m128i a, __m128i b, __m128i mask) {
 }
 #endif
 
+// Round-to-nearest for the arithmetic up to restore_rounding(), whatever the caller's mode, set
+// in the unit that does this build's floating point: SSE, or x87 in a 32-bit generic build,
+// which must not touch MXCSR since its processor may have no SSE. Returns the caller's setting.
+IP_INLINE Ipp32u round_nearest() {
+#if defined(__SSE_MATH__)
+    return ip_mxcsr_round_nearest();
+#else
+    constexpr Ipp16u kRoundingField = 0x0C00; // x87 control word bits 10-11; 0 is nearest
+    const Ipp16u saved = ip_x87_control_word();
+    if (saved & kRoundingField) ip_x87_set_control_word(Ipp16u(saved & ~kRoundingField));
+    return saved;
+#endif
+}
+IP_INLINE void restore_rounding(Ipp32u saved) {
+#if defined(__SSE_MATH__)
+    ip_mxcsr_write(saved);
+#else
+    ip_x87_set_control_word(Ipp16u(saved));
+#endif
+}
+
 } // namespace
 } // namespace IP_NS
 
