@@ -77,8 +77,10 @@ IP_INLINE void f32_to_u8_row(const Ipp32f* s, Ipp8u* d, size_t n) {
     if (n >= 16) {
         for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp32f* p = s + i;
-            return pack_i32_to_u8(floats_to_ints<kMode, kNearest>(load4f(p)), floats_to_ints<kMode, kNearest>(load4f(p + 4)),
-                                  floats_to_ints<kMode, kNearest>(load4f(p + 8)), floats_to_ints<kMode, kNearest>(load4f(p + 12)));
+            return pack_i32_to_u8(floats_to_ints<kMode, kNearest>(load4f(p)),
+                                  floats_to_ints<kMode, kNearest>(load4f(p + 4)),
+                                  floats_to_ints<kMode, kNearest>(load4f(p + 8)),
+                                  floats_to_ints<kMode, kNearest>(load4f(p + 12)));
         });
         return;
     }
@@ -110,10 +112,11 @@ IP_INLINE IppStatus f32_to_u8(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, I
     if (bad_size(roi)) return ippStsSizeErr;
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
     const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 4, dStep, 1);
-    // Only the nearest mode's conversion depends on the caller's rounding mode.
+    // Only the nearest mode has a conversion that the caller's rounding mode could change.
+    const bool nearest = IP_ISA < IP_ISA_SSE2 || caller_rounds_to_nearest();
     if (mode == ippRndZero) f32_to_u8_rows<ippRndZero, true>(s, sStep, d, dStep, n, h);
     else if (mode != ippRndNear) f32_to_u8_rows<kRoundHalfUp, true>(s, sStep, d, dStep, n, h);
-    else if (IP_ISA < IP_ISA_SSE2 || caller_rounds_to_nearest()) f32_to_u8_rows<ippRndNear, true>(s, sStep, d, dStep, n, h);
+    else if (nearest) f32_to_u8_rows<ippRndNear, true>(s, sStep, d, dStep, n, h);
     else f32_to_u8_rows<ippRndNear, false>(s, sStep, d, dStep, n, h);
     return ippStsNoErr;
 }

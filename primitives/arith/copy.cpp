@@ -39,6 +39,12 @@ IP_INLINE void copy_channel_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 struct Vectors {
     __m128i v[4];
 };
+
+// Stores v[k] at p + offset[k].
+template <int K>
+IP_INLINE void store_at(Ipp8u* p, const Vectors& r, const int (&offset)[K]) {
+    for (int k = 0; k < K; ++k) store16(p + offset[k], r.v[k]);
+}
 #endif
 
 // C3C1: 16 channel bytes at offsets 3k (k < 16) of a 46-byte span, read as [0,16), [16,32), [30,46).
@@ -89,15 +95,11 @@ IP_INLINE void insert_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
             [&](size_t i) IP_LAMBDA_INLINE {
                 const __m128i v = load16(s + i);
                 const Ipp8u* p = d + 3 * i;
-                return Vectors{{select(selA, shuffle_bytes(v, a), load16(p)), select(selB, shuffle_bytes(v, b), load16(p + 16)),
+                return Vectors{{select(selA, shuffle_bytes(v, a), load16(p)),
+                                select(selB, shuffle_bytes(v, b), load16(p + 16)),
                                 select(selC, shuffle_bytes(v, c), load16(p + 30))}};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE {
-                Ipp8u* p = d + 3 * i;
-                store16(p, r.v[0]);
-                store16(p + 16, r.v[1]);
-                store16(p + 30, r.v[2]);
-            });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 3 * i, r, {0, 16, 30}); });
         return;
     }
 #endif
@@ -114,17 +116,12 @@ IP_INLINE void insert_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
             [&](size_t i) IP_LAMBDA_INLINE {
                 const __m128i v = load16(s + i);
                 const Ipp8u* p = d + 4 * i;
-                return Vectors{{select(sel, widen_u8_to_i32<0>(v), load16(p)), select(sel, widen_u8_to_i32<1>(v), load16(p + 16)),
+                return Vectors{{select(sel, widen_u8_to_i32<0>(v), load16(p)),
+                                select(sel, widen_u8_to_i32<1>(v), load16(p + 16)),
                                 select(sel, widen_u8_to_i32<2>(v), load16(p + 32)),
                                 select(selLast, _mm_slli_si128(widen_u8_to_i32<3>(v), 3), load16(p + 45))}};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE {
-                Ipp8u* p = d + 4 * i;
-                store16(p, r.v[0]);
-                store16(p + 16, r.v[1]);
-                store16(p + 32, r.v[2]);
-                store16(p + 45, r.v[3]);
-            });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 4 * i, r, {0, 16, 32, 45}); });
         return;
     }
 #endif
@@ -159,15 +156,11 @@ IP_INLINE void ac4_to_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
                 const Ipp8u* p = s + 4 * i;
                 const __m128i a = pack_rgb4(load16(p)), b = pack_rgb4(load16(p + 16));
                 const __m128i c = pack_rgb4(load16(p + 32)), e = pack_rgb4(load16(p + 48));
-                return Vectors{{_mm_or_si128(a, _mm_slli_si128(b, 12)), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
+                return Vectors{{_mm_or_si128(a, _mm_slli_si128(b, 12)),
+                                _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
                                 _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4))}};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE {
-                Ipp8u* q = d + 3 * i;
-                store16(q, r.v[0]);
-                store16(q + 16, r.v[1]);
-                store16(q + 32, r.v[2]);
-            });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 3 * i, r, {0, 16, 32}); });
         return;
     }
     for (; x + 4 <= w; x += 4) store12(d + 3 * x, pack_rgb4(load16(s + 4 * x)));
@@ -206,17 +199,12 @@ IP_INLINE void c3_to_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
                 const Ipp8u* p = s + 3 * i;
                 const __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32);
                 const Ipp8u* q = d + 4 * i;
-                return Vectors{{select(keep, load16(q), spread_rgb4(a)), select(keep, load16(q + 16), spread_rgb4(bytes_at<12>(a, b))),
+                return Vectors{{select(keep, load16(q), spread_rgb4(a)),
+                                select(keep, load16(q + 16), spread_rgb4(bytes_at<12>(a, b))),
                                 select(keep, load16(q + 32), spread_rgb4(bytes_at<8>(b, c))),
                                 select(keep, load16(q + 48), spread_rgb4(_mm_srli_si128(c, 4)))}};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE {
-                Ipp8u* q = d + 4 * i;
-                store16(q, r.v[0]);
-                store16(q + 16, r.v[1]);
-                store16(q + 32, r.v[2]);
-                store16(q + 48, r.v[3]);
-            });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 4 * i, r, {0, 16, 32, 48}); });
         return;
     }
 #endif

@@ -15,7 +15,8 @@ IP_INLINE TwoRows yuv420_block(const Ipp8u* y0, const Ipp8u* y1, const Ipp8u* u,
     ChromaTerms t0{_mm_unpacklo_epi16(t.r, t.r), _mm_unpacklo_epi16(t.g, t.g), _mm_unpacklo_epi16(t.b, t.b)};
     ChromaTerms t1{_mm_unpackhi_epi16(t.r, t.r), _mm_unpackhi_epi16(t.g, t.g), _mm_unpackhi_epi16(t.b, t.b)};
     __m128i a = load16(y0), b = load16(y1);
-    return TwoRows{rgb_planes(widen_lo_u8(a), widen_hi_u8(a), t0, t1), rgb_planes(widen_lo_u8(b), widen_hi_u8(b), t0, t1)};
+    return TwoRows{rgb_planes(widen_lo_u8(a), widen_hi_u8(a), t0, t1),
+                   rgb_planes(widen_lo_u8(b), widen_hi_u8(b), t0, t1)};
 }
 #endif
 
