@@ -24,15 +24,21 @@ IP_INLINE Ipp8u float_to_byte(Ipp32f v) {
 }
 
 #if IP_ISA >= IP_ISA_SSE2
+template <bool kStream>
+IP_INLINE void store_floats(Ipp32f* p, __m128 v) {
+    if (kStream) stream4f(p, v);
+    else store4f(p, v);
+}
+
 // 16 samples; `d` is 16-byte aligned when streaming.
 template <bool kStream>
 IP_INLINE void bytes_to_floats16(const Ipp8u* s, Ipp32f* d) {
     __m128 f[4];
     load16_u8_to_f32(s, f);
-    for (int q = 0; q < 4; ++q) {
-        if (kStream) stream4f(d + 4 * q, f[q]);
-        else store4f(d + 4 * q, f[q]);
-    }
+    store_floats<kStream>(d, f[0]);
+    store_floats<kStream>(d + 4, f[1]);
+    store_floats<kStream>(d + 8, f[2]);
+    store_floats<kStream>(d + 12, f[3]);
 }
 
 // float_to_byte on four samples. min(255, v) keeps NaN (the second operand wins), which like

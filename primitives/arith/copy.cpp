@@ -37,13 +37,16 @@ IP_INLINE void copy_channel_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 #if IP_ISA >= IP_ISA_SSE2
 // Up to 64 bytes of a row, computed before they are stored.
 struct Vectors {
-    __m128i v[4];
+    __m128i v0, v1, v2, v3;
 };
 
-// Stores v[k] at p + offset[k].
-template <int K>
-IP_INLINE void store_at(Ipp8u* p, const Vectors& r, const int (&offset)[K]) {
-    for (int k = 0; k < K; ++k) store16(p + offset[k], r.v[k]);
+// v0 .. v2 at p, p + 16 and p + kThird; v3 at p + kFourth unless that is 0.
+template <int kThird, int kFourth = 0>
+IP_INLINE void store_at(Ipp8u* p, const Vectors& r) {
+    store16(p, r.v0);
+    store16(p + 16, r.v1);
+    store16(p + kThird, r.v2);
+    if (kFourth) store16(p + kFourth, r.v3);
 }
 #endif
 
@@ -95,11 +98,11 @@ IP_INLINE void insert_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
             [&](size_t i) IP_LAMBDA_INLINE {
                 const __m128i v = load16(s + i);
                 const Ipp8u* p = d + 3 * i;
-                return Vectors{{select(selA, shuffle_bytes(v, a), load16(p)),
-                                select(selB, shuffle_bytes(v, b), load16(p + 16)),
-                                select(selC, shuffle_bytes(v, c), load16(p + 30))}};
+                return Vectors{select(selA, shuffle_bytes(v, a), load16(p)),
+                               select(selB, shuffle_bytes(v, b), load16(p + 16)),
+                               select(selC, shuffle_bytes(v, c), load16(p + 30)), {}};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 3 * i, r, {0, 16, 30}); });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<30>(d + 3 * i, r); });
         return;
     }
 #endif
@@ -116,12 +119,12 @@ IP_INLINE void insert_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
             [&](size_t i) IP_LAMBDA_INLINE {
                 const __m128i v = load16(s + i);
                 const Ipp8u* p = d + 4 * i;
-                return Vectors{{select(sel, widen_u8_to_i32<0>(v), load16(p)),
-                                select(sel, widen_u8_to_i32<1>(v), load16(p + 16)),
-                                select(sel, widen_u8_to_i32<2>(v), load16(p + 32)),
-                                select(selLast, _mm_slli_si128(widen_u8_to_i32<3>(v), 3), load16(p + 45))}};
+                return Vectors{select(sel, widen_u8_to_i32<0>(v), load16(p)),
+                               select(sel, widen_u8_to_i32<1>(v), load16(p + 16)),
+                               select(sel, widen_u8_to_i32<2>(v), load16(p + 32)),
+                               select(selLast, _mm_slli_si128(widen_u8_to_i32<3>(v), 3), load16(p + 45))};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 4 * i, r, {0, 16, 32, 45}); });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<32, 45>(d + 4 * i, r); });
         return;
     }
 #endif
@@ -156,11 +159,11 @@ IP_INLINE void ac4_to_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
                 const Ipp8u* p = s + 4 * i;
                 const __m128i a = pack_rgb4(load16(p)), b = pack_rgb4(load16(p + 16));
                 const __m128i c = pack_rgb4(load16(p + 32)), e = pack_rgb4(load16(p + 48));
-                return Vectors{{_mm_or_si128(a, _mm_slli_si128(b, 12)),
-                                _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
-                                _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4))}};
+                return Vectors{_mm_or_si128(a, _mm_slli_si128(b, 12)),
+                               _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
+                               _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)), {}};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 3 * i, r, {0, 16, 32}); });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<32>(d + 3 * i, r); });
         return;
     }
     for (; x + 4 <= w; x += 4) store12(d + 3 * x, pack_rgb4(load16(s + 4 * x)));
@@ -199,12 +202,12 @@ IP_INLINE void c3_to_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
                 const Ipp8u* p = s + 3 * i;
                 const __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32);
                 const Ipp8u* q = d + 4 * i;
-                return Vectors{{select(keep, load16(q), spread_rgb4(a)),
-                                select(keep, load16(q + 16), spread_rgb4(bytes_at<12>(a, b))),
-                                select(keep, load16(q + 32), spread_rgb4(bytes_at<8>(b, c))),
-                                select(keep, load16(q + 48), spread_rgb4(_mm_srli_si128(c, 4)))}};
+                return Vectors{select(keep, load16(q), spread_rgb4(a)),
+                               select(keep, load16(q + 16), spread_rgb4(bytes_at<12>(a, b))),
+                               select(keep, load16(q + 32), spread_rgb4(bytes_at<8>(b, c))),
+                               select(keep, load16(q + 48), spread_rgb4(_mm_srli_si128(c, 4)))};
             },
-            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at(d + 4 * i, r, {0, 16, 32, 48}); });
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<32, 48>(d + 4 * i, r); });
         return;
     }
 #endif

@@ -211,7 +211,10 @@ IP_INLINE i32x4 load4_u8_to_i32(const void* p) { return widen_u8_to_i32<0>(load4
 // Sixteen bytes from memory as four float vectors: SSE4.1 widens straight from memory.
 IP_INLINE void load16_u8_to_f32(const Ipp8u* p, f32x4 out[4]) {
 #if IP_ISA >= IP_ISA_SSE41
-    for (int q = 0; q < 4; ++q) out[q] = _mm_cvtepi32_ps(load4_u8_to_i32(p + 4 * q));
+    out[0] = _mm_cvtepi32_ps(load4_u8_to_i32(p));
+    out[1] = _mm_cvtepi32_ps(load4_u8_to_i32(p + 4));
+    out[2] = _mm_cvtepi32_ps(load4_u8_to_i32(p + 8));
+    out[3] = _mm_cvtepi32_ps(load4_u8_to_i32(p + 12));
 #else
     widen_u8_to_f32(load16(p), out);
 #endif
