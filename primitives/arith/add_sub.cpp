@@ -132,11 +132,17 @@ IP_INLINE IppStatus add_sub_c3(const Ipp8u* a, int aStep, const Ipp8u* b, int bS
 IP_INLINE void add_32f_row(const Ipp32f* a, Ipp32f* d, size_t n) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 4) {
-        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return _mm_add_ps(load4f(d + i), load4f(a + i)); });
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { 
+            const __m128 x = load4f(d + i), y = load4f(a + i);
+            return nan_as_sse4(x, y, _mm_add_ps(x, y));
+        });
         return;
     }
 #endif
-    for (size_t i = 0; i < n; ++i) store_sample(d + i, load_sample(d + i) + load_sample(a + i));
+    for (size_t i = 0; i < n; ++i) {
+        const Ipp32f x = load_sample(d + i), y = load_sample(a + i);
+        store_sample(d + i, nan_as_sse(x, y, x + y));
+    }
 }
 
 IP_INLINE IppStatus add_32f_ir(const Ipp32f* a, int aStep, Ipp32f* d, int dStep, IppiSize roi, size_t channels) {

@@ -26,6 +26,30 @@ IP_INLINE Rows rows_of(size_t n, int h, int step, size_t bytes) { return rows_of
 
 IP_INLINE Ipp8u clamp_byte(int v) { return Ipp8u(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// The result of a single-precision operation x op y with the NaN an SSE instruction gives: the
+// first operand's, else the second's, quieted. The compiler may swap a scalar sum's operands, so
+// without this the generic build's NaN payloads would differ from the vector builds'.
+#if IP_ISA >= IP_ISA_SSE2
+// The same on four lanes: the compiler may swap the operands of a vector sum or product too.
+IP_INLINE __m128 nan_as_sse4(__m128 x, __m128 y, __m128 result) {
+    const __m128 quiet = _mm_castsi128_ps(_mm_set1_epi32(0x00400000));
+    const __m128 xNan = _mm_cmpunord_ps(x, x);
+    const __m128 yNan = _mm_andnot_ps(xNan, _mm_cmpunord_ps(y, y));
+    const __m128 nan = _mm_or_ps(_mm_and_ps(xNan, x), _mm_and_ps(yNan, y));
+    const __m128 either = _mm_or_ps(xNan, yNan);
+    return _mm_or_ps(_mm_andnot_ps(either, result), _mm_and_ps(either, _mm_or_ps(nan, quiet)));
+}
+#endif
+
+IP_INLINE Ipp32f nan_as_sse(Ipp32f x, Ipp32f y, Ipp32f result) {
+    if (x == x && y == y) return result;
+    Ipp32u bits;
+    __builtin_memcpy(&bits, x != x ? &x : &y, 4);
+    bits |= 0x00400000u;
+    __builtin_memcpy(&result, &bits, 4);
+    return result;
+}
+
 #if IP_ISA >= IP_ISA_SSE2
 // Whether a fill or conversion that moves `bytes` should bypass the cache: above 0x80000 bytes and
 // at least the reported cache size (a failing query keeps ordinary stores).

@@ -88,16 +88,25 @@ IP_INLINE void mul_32f_rows(Ipp32f* d, int dStep, IppiSize roi, const Ipp32f* c)
         if (n >= 4) {
             if (kChannels == 1) {
                 const __m128 k = _mm_set1_ps(c[0]);
-                for_each_vector(r, n, [&](size_t i) IP_LAMBDA_INLINE { return _mm_mul_ps(load4f(r + i), k); });
+                for_each_vector(r, n, [&](size_t i) IP_LAMBDA_INLINE {
+                    const __m128 x = load4f(r + i);
+                    return nan_as_sse4(x, k, _mm_mul_ps(x, k));
+                });
             } else {
                 const __m128 k[3] = {_mm_setr_ps(c[0], c[1], c[2], c[0]), _mm_setr_ps(c[1], c[2], c[0], c[1]),
                                      _mm_setr_ps(c[2], c[0], c[1], c[2])};
-                for_each_vector<3>(r, n, [&](size_t i, int p) IP_LAMBDA_INLINE { return _mm_mul_ps(load4f(r + i), k[p]); });
+                for_each_vector<3>(r, n, [&](size_t i, int p) IP_LAMBDA_INLINE {
+                    const __m128 x = load4f(r + i);
+                    return nan_as_sse4(x, k[p], _mm_mul_ps(x, k[p]));
+                });
             }
             continue;
         }
 #endif
-        for (size_t i = 0; i < n; ++i) store_sample(r + i, load_sample(r + i) * c[i % kChannels]);
+        for (size_t i = 0; i < n; ++i) {
+            const Ipp32f x = load_sample(r + i), k = c[i % kChannels];
+            store_sample(r + i, nan_as_sse(x, k, x * k));
+        }
     }
 }
 

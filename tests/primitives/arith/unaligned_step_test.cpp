@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "primitives/builds.h"
+#include "primitives/kit.h"
 
 namespace {
 
@@ -47,30 +47,30 @@ Member constantMember(const char* name, int channels, IppStatus (*f)(V, D*, int,
 
 const Ipp32f kThree[3] = {1.5f, -0.25f, 3.0f};
 
-const std::vector<Member>& members() {
-    static const std::vector<Member> list = {
-        imageMember("Add_32f_C1IR", 1, ippiAdd_32f_C1IR),
-        imageMember("Add_32f_C3IR", 3, ippiAdd_32f_C3IR),
-        constantMember("MulC_32f_C1IR", 1, ippiMulC_32f_C1IR, 0.75f),
-        constantMember("MulC_32f_C3IR", 3, ippiMulC_32f_C3IR, kThree),
-        constantMember("DivC_32f_C1IR", 1, ippiDivC_32f_C1IR, 3.0f),
-        constantMember("DivC_32f_C3IR", 3, ippiDivC_32f_C3IR, kThree),
-        imageMember("Convert_8u32f_C1R", 1, ippiConvert_8u32f_C1R),
-        imageMember("Convert_8u32f_C3R", 3, ippiConvert_8u32f_C3R),
-        imageMember("Convert_32f8u_C1R zero", 1, ippiConvert_32f8u_C1R, ippRndZero),
-        imageMember("Convert_32f8u_C1R near", 1, ippiConvert_32f8u_C1R, ippRndNear),
-        imageMember("Convert_32f8u_C3R up", 3, ippiConvert_32f8u_C3R, IppRoundMode(2)),
-        imageMember("Scale_16u8u_C1R fast", 1, ippiScale_16u8u_C1R, ippAlgHintFast),
-        imageMember("Scale_16u8u_C3R accurate", 3, ippiScale_16u8u_C3R, ippAlgHintAccurate),
-        imageMember("Scale_16u8u_C4R accurate", 4, ippiScale_16u8u_C4R, ippAlgHintAccurate),
-        imageMember("Scale_32f8u_C1R", 1, ippiScale_32f8u_C1R, -3.0f, 97.0f),
-        imageMember("Scale_32f8u_C3R", 3, ippiScale_32f8u_C3R, 0.0f, 255.0f),
-        imageMember("Scale_32f8u_AC4R", 4, ippiScale_32f8u_AC4R, -3.0f, 97.0f),
-        imageMember("Scale_8u32f_C1R", 1, ippiScale_8u32f_C1R, -1.0f, 2.0f),
-        imageMember("Scale_8u32f_C3R", 3, ippiScale_8u32f_C3R, -1.0f, 2.0f),
-        imageMember("Scale_8u32f_AC4R", 4, ippiScale_8u32f_AC4R, -1.0f, 2.0f),
+// The members of one build, called through its own entry points.
+std::vector<Member> members(int b) {
+    return {
+        imageMember("Add_32f_C1IR", 1, ippiAdd_32f_C1IR_arraddr[b]),
+        imageMember("Add_32f_C3IR", 3, ippiAdd_32f_C3IR_arraddr[b]),
+        constantMember("MulC_32f_C1IR", 1, ippiMulC_32f_C1IR_arraddr[b], 0.75f),
+        constantMember("MulC_32f_C3IR", 3, ippiMulC_32f_C3IR_arraddr[b], kThree),
+        constantMember("DivC_32f_C1IR", 1, ippiDivC_32f_C1IR_arraddr[b], 3.0f),
+        constantMember("DivC_32f_C3IR", 3, ippiDivC_32f_C3IR_arraddr[b], kThree),
+        imageMember("Convert_8u32f_C1R", 1, ippiConvert_8u32f_C1R_arraddr[b]),
+        imageMember("Convert_8u32f_C3R", 3, ippiConvert_8u32f_C3R_arraddr[b]),
+        imageMember("Convert_32f8u_C1R zero", 1, ippiConvert_32f8u_C1R_arraddr[b], ippRndZero),
+        imageMember("Convert_32f8u_C1R near", 1, ippiConvert_32f8u_C1R_arraddr[b], ippRndNear),
+        imageMember("Convert_32f8u_C3R up", 3, ippiConvert_32f8u_C3R_arraddr[b], IppRoundMode(2)),
+        imageMember("Scale_16u8u_C1R fast", 1, ippiScale_16u8u_C1R_arraddr[b], ippAlgHintFast),
+        imageMember("Scale_16u8u_C3R accurate", 3, ippiScale_16u8u_C3R_arraddr[b], ippAlgHintAccurate),
+        imageMember("Scale_16u8u_C4R accurate", 4, ippiScale_16u8u_C4R_arraddr[b], ippAlgHintAccurate),
+        imageMember("Scale_32f8u_C1R", 1, ippiScale_32f8u_C1R_arraddr[b], -3.0f, 97.0f),
+        imageMember("Scale_32f8u_C3R", 3, ippiScale_32f8u_C3R_arraddr[b], 0.0f, 255.0f),
+        imageMember("Scale_32f8u_AC4R", 4, ippiScale_32f8u_AC4R_arraddr[b], -3.0f, 97.0f),
+        imageMember("Scale_8u32f_C1R", 1, ippiScale_8u32f_C1R_arraddr[b], -1.0f, 2.0f),
+        imageMember("Scale_8u32f_C3R", 3, ippiScale_8u32f_C3R_arraddr[b], -1.0f, 2.0f),
+        imageMember("Scale_8u32f_AC4R", 4, ippiScale_8u32f_AC4R_arraddr[b], -1.0f, 2.0f),
     };
-    return list;
 }
 
 // Samples of the given size written byte by byte: floats around the 8-bit range (halves
@@ -96,12 +96,11 @@ void copyRows(GuardedImage& from, GuardedImage& to) {
 class ArithUnalignedStep : public iptest::BuildTest {};
 
 TEST_P(ArithUnalignedStep, SameBytesAsAlignedRows) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(61);
     const int height = 3;
     // Short rows that stay scalar, rows with a vector tail, and rows of several vectors.
     for (int width : {1, 3, 6, 21}) {
-        for (const Member& m : members()) {
+        for (const Member& m : members(build().index)) {
             SCOPED_TRACE(m.name + " width " + std::to_string(width));
             const int aRow = width * m.channels * m.aSample, dRow = width * m.channels * m.dSample;
             // Aligned: starts and steps a multiple of the sample size, the steps padded so that rows
@@ -122,6 +121,6 @@ TEST_P(ArithUnalignedStep, SameBytesAsAlignedRows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllBuilds, ArithUnalignedStep, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(AllBuilds, ArithUnalignedStep);
 
 } // namespace
