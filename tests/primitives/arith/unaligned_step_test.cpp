@@ -59,7 +59,12 @@ const std::vector<Member>& members() {
         imageMember("Convert_8u32f_C3R", 3, ippiConvert_8u32f_C3R),
         imageMember("Convert_32f8u_C1R zero", 1, ippiConvert_32f8u_C1R, ippRndZero),
         imageMember("Convert_32f8u_C1R near", 1, ippiConvert_32f8u_C1R, ippRndNear),
-        imageMember("Convert_32f8u_C3R up", 3, ippiConvert_32f8u_C3R, IppRoundMode(2)),
+        // A mode outside the enumeration is passed as it is, never held in an enum variable.
+        {"Convert_32f8u_C3R up", 3, 4, 1,
+         [](const void* a, int as, void* d, int ds, IppiSize r) {
+             return ippiConvert_32f8u_C3R(static_cast<const Ipp32f*>(a), as, static_cast<Ipp8u*>(d), ds, r,
+                                          IppRoundMode(2));
+         }},
         imageMember("Scale_16u8u_C1R fast", 1, ippiScale_16u8u_C1R, ippAlgHintFast),
         imageMember("Scale_16u8u_C3R accurate", 3, ippiScale_16u8u_C3R, ippAlgHintAccurate),
         imageMember("Scale_16u8u_C4R accurate", 4, ippiScale_16u8u_C4R, ippAlgHintAccurate),
