@@ -1,0 +1,109 @@
+// Shared by the filter kernel sources: includes in the order kernels need, the mask checks,
+// work blocks, single-precision rounding that holds on x87 too, and row copies that keep
+// the alpha byte of four-channel pixels.
+#ifndef IP_FILTER_KERNEL_H
+#define IP_FILTER_KERNEL_H
+
+#include "primitives/core/simd.h"
+
+#include "primitives/core/kernel.h"
+
+// Lambdas handed to the row drivers are inlined like the helpers.
+#ifndef IP_LAMBDA_INLINE
+#define IP_LAMBDA_INLINE __attribute__((always_inline))
+#endif
+
+namespace IP_NS {
+namespace {
+
+// x87 keeps intermediates in extended precision; a store through memory rounds each operation
+// to its type, so every build computes the same floats. Free where floats are evaluated as such.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+IP_INLINE Ipp32f f32(Ipp32f v) {
+    volatile Ipp32f t = v;
+    return t;
+}
+IP_INLINE Ipp64f f64(Ipp64f v) {
+    volatile Ipp64f t = v;
+    return t;
+}
+#else
+IP_INLINE Ipp32f f32(Ipp32f v) { return v; }
+IP_INLINE Ipp64f f64(Ipp64f v) { return v; }
+#endif
+
+IP_INLINE bool bad_size(IppiSize r) { return r.width < 1 || r.height < 1; }
+
+// Mask size, then the anchor inside it.
+IP_INLINE IppStatus check_mask(IppiSize mask, IppiPoint anchor) {
+    if (mask.width < 1 || mask.height < 1) return ippStsMaskSizeErr;
+    if (anchor.x < 0 || anchor.x >= mask.width || anchor.y < 0 || anchor.y >= mask.height) return ippStsAnchorErr;
+    return ippStsNoErr;
+}
+
+// One allocation from the aligned allocator for all of an operation's work buffers; the
+// byte count is summed in 64 bits and a block beyond the allocator's int length fails.
+class WorkBlock {
+public:
+    explicit WorkBlock(Ipp64s bytes) : p_(bytes > 0 && bytes <= 0x7FFFFFFF ? ippsMalloc_8u(int(bytes)) : nullptr) {
+        if (p_) __builtin_memset(p_, 0, size_t(bytes));
+    }
+    ~WorkBlock() { ippsFree(p_); }
+    WorkBlock(const WorkBlock&) = delete;
+    WorkBlock& operator=(const WorkBlock&) = delete;
+    Ipp8u* get() const { return p_; }
+
+private:
+    Ipp8u* p_;
+};
+
+// Bytes rounded up to 32, so that every buffer carved from a block starts aligned.
+IP_INLINE Ipp64s aligned32(Ipp64s bytes) { return (bytes + 31) & ~Ipp64s(31); }
+
+// Carves consecutive 32-byte aligned pieces from a work block.
+struct Carver {
+    Ipp8u* at;
+    template <class T>
+    IP_INLINE T* take(Ipp64s bytes) {
+        T* p = reinterpret_cast<T*>(at);
+        at += aligned32(bytes);
+        return p;
+    }
+};
+
+#if IP_ISA >= IP_ISA_SSE2
+// The alpha byte of each four-byte pixel.
+IP_INLINE __m128i alpha_bytes() { return _mm_set1_epi32(int(0xFF000000u)); }
+#endif
+
+// n bytes of kCh-byte pixels from s to d; four-byte pixels keep d's alpha byte.
+template <int kCh>
+IP_INLINE void copy_pixels(Ipp8u* d, const Ipp8u* s, size_t n) {
+    if (kCh != 4) {
+        __builtin_memcpy(d, s, n);
+        return;
+    }
+    size_t j = 0;
+#if IP_ISA >= IP_ISA_SSE2
+    for (; j + 16 <= n; j += 16) store16(d + j, select_bytes(load16(s + j), load16(d + j), alpha_bytes()));
+#endif
+    for (; j < n; j += 4) {
+        d[j] = s[j];
+        d[j + 1] = s[j + 1];
+        d[j + 2] = s[j + 2];
+    }
+}
+
+// Runs `body(j)` (which writes bytes [j, j + 16)) over a row of n >= 16 bytes; the last block
+// overlaps the one before instead of a separate tail, so `body` must not read what it writes.
+template <class Body>
+IP_INLINE void for_each_block16(size_t n, Body body) {
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) body(j);
+    if (j < n) body(n - 16);
+}
+
+} // namespace
+} // namespace IP_NS
+
+#endif
