@@ -348,10 +348,11 @@ IP_INLINE IppStatus box_not_in_place(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst
         return ippStsNoErr;
     }
     const Area a = area_of<kCh>(pSrc, srcStep, roi, mask, anchor);
-    WorkBlock work(sum_bytes<kCh>(a, cells));
-    if (!work.get()) return ippStsMemAllocErr;
+    Ipp8u* work = work_block(sum_bytes<kCh>(a, cells));
+    if (!work) return ippStsMemAllocErr;
     DirectRows sink{pDst, dstStep};
-    box_filter<kCh>(a, cells, work.get(), sink);
+    box_filter<kCh>(a, cells, work, sink);
+    ippsFree(work);
     return ippStsNoErr;
 }
 
@@ -368,10 +369,11 @@ IP_INLINE IppStatus box_in_place(Ipp8u* p, int step, IppiSize roi, IppiSize mask
     const int slots = lag + 1 < roi.height ? lag + 1 : roi.height;
     const size_t bytes = size_t(roi.width) * kCh;
     const Ipp64s ringStep = aligned32(Ipp64s(bytes));
-    WorkBlock work(sum_bytes<kCh>(a, cells) + ringStep * slots);
-    if (!work.get()) return ippStsMemAllocErr;
-    HeldRows<kCh> sink{p, step, bytes, work.get(), size_t(ringStep), slots, lag};
-    box_filter<kCh>(a, cells, work.get() + ringStep * slots, sink);
+    Ipp8u* work = work_block(sum_bytes<kCh>(a, cells) + ringStep * slots);
+    if (!work) return ippStsMemAllocErr;
+    HeldRows<kCh> sink{p, step, bytes, work, size_t(ringStep), slots, lag};
+    box_filter<kCh>(a, cells, work + ringStep * slots, sink);
+    ippsFree(work);
     return ippStsNoErr;
 }
 

@@ -41,21 +41,15 @@ IP_INLINE IppStatus check_mask(IppiSize mask, IppiPoint anchor) {
     return ippStsNoErr;
 }
 
-// One allocation from the aligned allocator for all of an operation's work buffers; the
-// byte count is summed in 64 bits and a block beyond the allocator's int length fails.
-class WorkBlock {
-public:
-    explicit WorkBlock(Ipp64s bytes) : p_(bytes > 0 && bytes <= 0x7FFFFFFF ? ippsMalloc_8u(int(bytes)) : nullptr) {
-        if (p_) __builtin_memset(p_, 0, size_t(bytes));
-    }
-    ~WorkBlock() { ippsFree(p_); }
-    WorkBlock(const WorkBlock&) = delete;
-    WorkBlock& operator=(const WorkBlock&) = delete;
-    Ipp8u* get() const { return p_; }
-
-private:
-    Ipp8u* p_;
-};
+// One zeroed allocation from the aligned allocator for all of an operation's work buffers, or
+// null; the byte count is summed in 64 bits and a block beyond the allocator's int length fails.
+// Callers free it with ippsFree on their one exit after the work (no destructor: the kernels
+// stay free of unwinding code).
+IP_INLINE Ipp8u* work_block(Ipp64s bytes) {
+    Ipp8u* p = bytes > 0 && bytes <= 0x7FFFFFFF ? ippsMalloc_8u(int(bytes)) : nullptr;
+    if (p) __builtin_memset(p, 0, size_t(bytes));
+    return p;
+}
 
 // Bytes rounded up to 32, so that every buffer carved from a block starts aligned.
 IP_INLINE Ipp64s aligned32(Ipp64s bytes) { return (bytes + 31) & ~Ipp64s(31); }
