@@ -171,7 +171,8 @@ TEST_P(CannyBuilds, RandomPlanesMatchTheAlgorithm) {
         }
 }
 
-// The tie rules, on planes set pixel by pixel (5 x 6, all other derivatives zero).
+// The tie rules, on planes set pixel by pixel (21 x 6, all other derivatives zero), near the
+// left end and inside the last, overlapping vector block of a row.
 TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
     iptest::ScopedBuild sb(build());
     struct Tie {
@@ -185,16 +186,18 @@ TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
         {"falling diagonal pair: neither", {1, 2}, {1, 2}, 100, 100, {0, 0}},
         {"rising diagonal pair: neither", {2, 1}, {1, 2}, 100, -100, {0, 0}},
     };
-    for (const Tie& t : ties) {
-        Planes p(5, 6);
-        for (int k = 0; k < 2; ++k) {
-            p.dx[size_t(t.y[k]) * 5 + t.x[k]] = int16_t(t.dx);
-            p.dy[size_t(t.y[k]) * 5 + t.x[k]] = int16_t(t.dy);
+    for (const Tie& t : ties)
+        for (int shift : {0, 16}) {
+            Planes p(21, 6);
+            for (int k = 0; k < 2; ++k) {
+                p.dx[size_t(t.y[k]) * 21 + t.x[k] + shift] = int16_t(t.dx);
+                p.dy[size_t(t.y[k]) * 21 + t.x[k] + shift] = int16_t(t.dy);
+            }
+            EXPECT_TRUE(matchesReference(p, 10.0f, 50.0f)) << t.what;
+            CannyRun run(p, 10.0f, 50.0f);
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(run.dst.row(t.y[k])[t.x[k] + shift], t.expect[k]) << t.what << " pixel " << k << " shift " << shift;
         }
-        EXPECT_TRUE(matchesReference(p, 10.0f, 50.0f)) << t.what;
-        CannyRun run(p, 10.0f, 50.0f);
-        for (int k = 0; k < 2; ++k) EXPECT_EQ(run.dst.row(t.y[k])[t.x[k]], t.expect[k]) << t.what << " pixel " << k;
-    }
     // A weak candidate joins through a chain of candidates; zero derivatives give an all-zero region.
     Planes chain(8, 3);
     const int16_t line[8] = {0, 300, 60, 60, 60, 60, 0, 60};
