@@ -36,7 +36,7 @@ int convertColour(LxImageProcessor& ip, LxImage* src, LxImage* dst, const char* 
 // One pixel through a three-channel conversion, as a 1 x 1 image with 4-byte rows.
 int convertPixel(LxImageProcessor& ip, ConvertFn convert, const char* report, uchar a, uchar b, uchar c, uchar& x,
                  uchar& y, uchar& z) {
-    ip.reset();
+    Operation op(&ip, QString(), QString::fromLatin1(report));
     const Ipp8u in[4] = {a, b, c, 0};
     Ipp8u out[4] = {0, 0, 0, 0};
     const IppStatus status = convert(in, 4, out, 4, IppiSize{1, 1});
@@ -45,9 +45,7 @@ int convertPixel(LxImageProcessor& ip, ConvertFn convert, const char* report, uc
         y = out[1];
         z = out[2];
     }
-    if (status != ippStsNoErr)
-        ip.createError(status, QString::fromLatin1(report), 0);
-    return ip.getCode();
+    return op.finish(status);
 }
 
 // Copies one plane from src into channel `sample` of an n-channel dst (n = 1, 3, 4).
@@ -159,18 +157,13 @@ int LxImageProcessor::YUV422toRGB(LxImage* src, LxImage* dst) {
 }
 
 int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("YUV420toRGB");
-    if (!validateImage(dst, name, true))
-        return getCode();
-    if (dst->channels != 3) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
-    if (!data) {
-        createError(0, name, NULL_IMAGE_POINTER);
-        return getCode();
-    }
+    Operation op(this, QStringLiteral("YUV420toRGB"));
+    if (!op.required(dst))
+        return op.code();
+    if (dst->channels != 3)
+        return op.fail(WRONG_CHANNEL);
+    if (!data)
+        return op.fail(NULL_IMAGE_POINTER);
     const int W = dst->width;
     const int H = dst->height;
     const int w2 = W / 2;
@@ -180,10 +173,8 @@ int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
     const qint64 lumaBytes = qint64(W) * H;
     const qint64 chromaBytes = qint64(w2) * h2;
     if (!covers(dst, 0, 0, W, H) || w2 < 1 || h2 < 1 || qint64(size) < lumaBytes + 2 * chromaBytes
-        || 3 * lumaBytes > INT_MAX) {
-        createError(0, name, WRONG_IMAGE_SIZE);
-        return getCode();
-    }
+        || 3 * lumaBytes > INT_MAX)
+        return op.fail(WRONG_IMAGE_SIZE);
     // The caller's planes are already laid out as the primitive reads them: rows of W and
     // W / 2 bytes, no padding.
     const Ipp8u* const planes[3] = {data, data + lumaBytes, data + lumaBytes + chromaBytes};
@@ -193,10 +184,8 @@ int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
     } else {
         // The primitive writes rows 3 W bytes apart; dst rows are padded to 4 bytes.
         Ipp8u* packed = static_cast<Ipp8u*>(ippMalloc(int(3 * lumaBytes)));
-        if (!packed) {
-            createError(0, name, NULL_IMAGE_POINTER);
-            return getCode();
-        }
+        if (!packed)
+            return op.fail(NULL_IMAGE_POINTER);
         status = ippiYUV420ToRGB_8u_P3C3(planes, packed, IppiSize{W, H});
         if (status >= 0) {
             // Only the complete blocks: an odd last row or column stays as it was.
@@ -206,9 +195,7 @@ int LxImageProcessor::YUV420toRGB(uchar* data, uint size, LxImage* dst) {
         }
         ippFree(packed);
     }
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("YUV420toRGB()"), 0);
-    return getCode();
+    return op.finish(status);
 }
 
 int LxImageProcessor::calcRGB(uchar l, uchar u, uchar v, uchar& r, uchar& g, uchar& b) {
@@ -220,21 +207,19 @@ int LxImageProcessor::calcLUV(uchar r, uchar g, uchar b, uchar& l, uchar& u, uch
 }
 
 int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
-    reset();
-    const QString name = QStringLiteral("convertChannelNum");
-    if (!validateImage(src, name, true) || !validateImage(dst, name, true))
-        return getCode();
-    if (src->width != dst->width || src->height != dst->height || !sane(src) || !sane(dst)) {
-        createError(0, name, WRONG_IMAGE_SIZE);
-        return getCode();
-    }
+    Operation op(this, QStringLiteral("convertChannelNum"));
+    if (!op.required(src) || !op.required(dst))
+        return op.code();
+    if (src->width != dst->width || src->height != dst->height || !sane(src) || !sane(dst))
+        return op.fail(WRONG_IMAGE_SIZE);
     // An unsupported count would otherwise pass as success with nothing converted.
-    if (!accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
+    if (!accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels))
+        return op.fail(WRONG_CHANNEL);
     if (src == dst)
-        return getCode();
+        return op.code();
+    Unaliased unaliased(src, dst);
+    if (unaliased.failed())
+        return op.fail(NULL_IMAGE_POINTER);
     const IppiSize size = {src->width, src->height};
     const Ipp8u* from = src->data;
     const int fromStep = src->step;
@@ -255,33 +240,26 @@ int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
     case 43: status = ippiCopy_8u_AC4C3R(from, fromStep, to, toStep, size); break;
     default: status = ippiCopy_8u_C4R(from, fromStep, to, toStep, size); break;
     }
-    if (status != ippStsNoErr)
-        createError(status, QStringLiteral("convertChannelNum()"), 0);
-    return getCode();
+    return op.finish(status);
 }
 
 int LxImageProcessor::convertChannelNum(LxImage* image, int channels) {
-    reset();
-    const QString name = QStringLiteral("convertChannelNum");
-    if (!validateImage(image, name, true))
-        return getCode();
+    Operation op(this, QStringLiteral("convertChannelNum"));
+    if (!op.required(image))
+        return op.code();
     if (image->channels == channels)
-        return getCode();
-    if (!accepts(Layouts::Any, image->channels) || !accepts(Layouts::Any, channels)) {
-        createError(0, name, WRONG_CHANNEL);
-        return getCode();
-    }
+        return op.code();
+    if (!accepts(Layouts::Any, image->channels) || !accepts(Layouts::Any, channels))
+        return op.fail(WRONG_CHANNEL);
     LxImage temp(image->width, image->height, channels);
-    if (!temp.data) {
-        createError(0, name, NULL_IMAGE_POINTER);
-        return getCode();
-    }
+    if (!temp.data)
+        return op.fail(NULL_IMAGE_POINTER);
     if (channels == 4)
         ippiSet_8u_C4CR(255, temp.data + 3, temp.step, IppiSize{temp.width, temp.height});
     // The image keeps its own pixels unless the conversion succeeded.
     if (!isError(convertChannelNum(image, &temp)))
         swapBuffers(image, &temp);
-    return getCode();
+    return op.code();
 }
 
 int LxImageProcessor::copyChannel(LxImage* src, int srcChannel, LxImage* dst, int dstChannel) {

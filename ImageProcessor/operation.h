@@ -24,6 +24,7 @@
 #include "ImageProcessor/primitives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -33,10 +34,12 @@ inline IppiSize roiSize(const LxImage* image) { return IppiSize{image->roi.width
 
 inline bool emptySize(IppiSize size) { return size.width <= 0 || size.height <= 0; }
 
-// The image's own fields describe a buffer that holds its pixels.
+// The image's own fields describe a buffer that holds its pixels, and one the allocators
+// could have made: none of them hands out 2^31 bytes or more.
 inline bool sane(const LxImage* image) {
     return image->width >= 0 && image->height >= 0 && image->channels >= 1
-        && qint64(image->step) >= qint64(image->width) * image->channels;
+        && qint64(image->step) >= qint64(image->width) * image->channels
+        && qint64(image->step) * image->height <= qint64(INT_MAX);
 }
 
 // The non-empty w x h block at pixel (x, y) lies on the image's pixels. 64-bit sums, since

@@ -179,13 +179,15 @@ void registerConversions() {
            [=]() mutable { s1.mat.convertTo(g1.mat, CV_32F, 2.0 / 255.0, -1.0); }, true);
 }
 
-} // namespace
-
 void registerArith() {
     registerPixelwise();
     registerCopySet();
     registerShuffles();
     registerConversions();
 }
+
+const FamilyRegistrar arithRows({100, "arith", registerArith});
+
+} // namespace
 
 } // namespace ipbench

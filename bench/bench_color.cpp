@@ -70,8 +70,6 @@ void registerTwist() {
            [p, m] { cv::transform(p->dstMat, p->dstMat, *m); });
 }
 
-} // namespace
-
 void registerColor() {
     addConversion("RGBToYUV_8u_C3R vs RGB2YUV", ippiRGBToYUV_8u_C3R, cv::COLOR_RGB2YUV);
     addConversion("YUVToRGB_8u_C3R vs YUV2RGB", ippiYUVToRGB_8u_C3R, cv::COLOR_YUV2RGB);
@@ -86,5 +84,9 @@ void registerColor() {
     registerYuv420();
     registerTwist();
 }
+
+const FamilyRegistrar colorRows({300, "color", registerColor});
+
+} // namespace
 
 } // namespace ipbench

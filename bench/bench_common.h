@@ -2,6 +2,15 @@
 // three benchmarks named "<row>/ours", "<row>/opencv" and "<row>/memcpy"; the main
 // program prints one table row per <row> with the speed ratio ours vs OpenCV and
 // our bandwidth against memcpy of the same bytes.
+//
+// A family's file registers itself, the way lximage commands do, so adding a family is
+// one bench_<family>.cpp and one line in bench/CMakeLists.txt:
+//
+//   void registerFilter() { addRow(...); ... }
+//   const ipbench::FamilyRegistrar filterRows({400, "filter", registerFilter});
+//
+// The register functions run from main, after ippStaticInit, in ascending order (the
+// table keeps that order), so they may allocate and call primitives.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -37,9 +46,17 @@ struct Buffer {
     uint8_t* ptr;
 };
 
-// Families register their rows from a function listed in bench_main.cpp.
-void registerArith();
-void registerThreshold();
-void registerColor();
+struct Family {
+    int order;        // position of the family's rows in the table
+    const char* name; // for the duplicate check
+    void (*registerRows)();
+};
+
+void registerFamily(Family family);
+
+// Registers at static initialisation: `const FamilyRegistrar r({...});`
+struct FamilyRegistrar {
+    explicit FamilyRegistrar(Family family) { registerFamily(family); }
+};
 
 } // namespace ipbench

@@ -2,7 +2,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace ipbench {
@@ -21,6 +23,10 @@ std::map<std::string, Row>& rows() {
 std::vector<std::string>& order() {
     static std::vector<std::string> o;
     return o;
+}
+std::vector<Family>& families() {
+    static std::vector<Family> f;
+    return f;
 }
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -43,7 +49,23 @@ public:
     }
 };
 
+void registerAllFamilies() {
+    std::vector<Family> sorted = families();
+    std::sort(sorted.begin(), sorted.end(), [](const Family& a, const Family& b) { return a.order < b.order; });
+    for (const Family& f : sorted) f.registerRows();
+}
+
 } // namespace
+
+void registerFamily(Family family) {
+    for (const Family& f : families())
+        if (f.order == family.order || std::string(f.name) == family.name) {
+            // Equal keys would leave the table order to static initialisation; a build mistake.
+            std::fprintf(stderr, "ip_bench: family '%s' clashes with '%s'\n", family.name, f.name);
+            std::abort();
+        }
+    families().push_back(family);
+}
 
 void addRow(const std::string& row, double bytes, std::function<void()> ours, std::function<void()> opencv,
             bool withMemcpy) {
@@ -70,9 +92,7 @@ void addRow(const std::string& row, double bytes, std::function<void()> ours, st
 int main(int argc, char** argv) {
     cv::setNumThreads(1); // single-threaded comparison
     ippStaticInit();
-    ipbench::registerArith();
-    ipbench::registerThreshold();
-    ipbench::registerColor();
+    ipbench::registerAllFamilies();
     benchmark::Initialize(&argc, argv);
     ipbench::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

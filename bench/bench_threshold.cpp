@@ -133,8 +133,6 @@ void registerAlphaComp() {
            [a, b] { cv::addWeighted(a->srcMat, 0.5, b->srcMat, 0.5, 0.0, a->dstMat); }, true);
 }
 
-} // namespace
-
 void registerThreshold() {
     registerThresholds();
     registerOtsu();
@@ -142,5 +140,9 @@ void registerThreshold() {
     registerRamp();
     registerAlphaComp();
 }
+
+const FamilyRegistrar thresholdRows({200, "threshold", registerThreshold});
+
+} // namespace
 
 } // namespace ipbench

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Object-code gates on the five processor builds.
-#  1. The generic (px) and SSE2 (w7) objects contain no SSE3, SSSE3 or SSE4.1 instruction.
+#  1. The generic (px) and SSE2 (w7) objects, and the shared objects compiled once for all
+#     builds (ipk_<family>_shared), contain no SSE3, SSSE3 or SSE4.1 instruction.
 #  2. No weak (shared inline or template) symbol of a build lives outside that build's
-#     namespace, so the linker cannot hand one build's copy to another build.
+#     namespace, so the linker cannot hand one build's copy to another build. Shared objects
+#     define nothing inside any build's namespace.
 #  3. Every exported dispatcher of the library is a tail jump through its table.
 set -u
 build_dir=$1
@@ -14,7 +16,7 @@ forbidden='\b(fisttp|haddp[sd]|hsubp[sd]|addsubp[sd]|lddqu|movddup|movs[hl]dup|m
 objects() { find "$build_dir" -path "*ipk_*_$1.dir*" -name '*.o' | sort; }
 
 n=0
-for build in px w7; do
+for build in px w7 shared; do
     while IFS= read -r obj; do
         n=$((n + 1))
         hits=$(objdump -d --no-show-raw-insn "$obj" | grep -E "$forbidden" | head -5)
@@ -23,7 +25,7 @@ for build in px w7; do
         fi
     done < <(objects $build)
 done
-echo "instruction scan: $n generic/SSE2 objects checked"
+echo "instruction scan: $n generic/SSE2/shared objects checked"
 # The scan must see the SSE4.1 instructions of the test-only probe, or it is blind.
 seen=0
 while IFS= read -r obj; do
@@ -40,6 +42,13 @@ for build in px w7 t7 v8 p8; do
         fi
     done < <(objects $build)
 done
+
+while IFS= read -r obj; do
+    bad=$(nm "$obj" | awk 'NF == 3 { print $3 }' | c++filt | grep -E '^(ip_)?(px|w7|t7|v8|p8)(::|_)' || true)
+    if [ -n "$bad" ]; then
+        echo "FAIL: shared object $obj defines symbols of a build:"; echo "$bad" | head -5; fail=1
+    fi
+done < <(objects shared)
 
 # Dispatchers: each exported function that has an _arraddr table ends in an indirect jump
 # and makes no call.
