@@ -294,44 +294,48 @@ IP_INLINE void box_rows_simd(const Area& a, Scale s, Lane<kWide>* col, Lane<kWid
 }
 #endif
 
+// Vector lanes of the sums: the area row rounded up to whole vectors.
+IP_INLINE Ipp64s vector_lanes(Ipp64s n) { return (n + 7) / 8 * 8; }
+// Behind the prefix sums: 8 zero lanes in front (P[-kCh] = 0) and room for the last block to over-read.
+constexpr Ipp64s kPrefixPad = 32;
+
 // Work bytes for the sums of one call (the in-place ring comes on top).
 template <int kCh>
-IP_INLINE Ipp64s sum_bytes(const Area& a, Ipp64s cells) {
+IP_INLINE WorkBytes sum_bytes(const Area& a, Ipp64s cells) {
     const Ipp64s n = Ipp64s(area_bytes<kCh>(a));
 #if IP_ISA >= IP_ISA_SSE2
     if (cells <= kMaxIntegerCells) {
-        const Ipp64s lane = cells * 255 <= 0xFFFF ? 2 : 4, lanes = (n + 7) / 8 * 8;
-        return aligned32(lanes * lane) + aligned32((lanes + 32) * lane);
+        const Ipp64s lane = cells * 255 <= 0xFFFF ? 2 : 4;
+        return work_bytes(vector_lanes(n), lane).aligned(32) + work_bytes(vector_lanes(n) + kPrefixPad, lane);
     }
 #endif
     (void)cells;
-    return aligned32(n * 4);
+    return work_bytes(n, 4);
 }
 
 template <int kCh, class Sink>
 IP_INLINE void box_filter(const Area& a, Ipp64s cells, Ipp8u* work, Sink& sink) {
     Carver c{work};
     const Ipp64s n = Ipp64s(area_bytes<kCh>(a));
-    if (cells > kMaxIntegerCells) return box_rows_float<kCh>(a, cells, c.take<Ipp32f>(n * 4), sink);
+    if (cells > kMaxIntegerCells) return box_rows_float<kCh>(a, cells, c.take_zeroed<Ipp32f>(work_bytes(n, 4)), sink);
     const Scale s = box_scale(int(cells));
 #if IP_ISA >= IP_ISA_SSE2
-    const Ipp64s lanes = (n + 7) / 8 * 8;
+    const Ipp64s lanes = vector_lanes(n);
     if (cells * 255 <= 0xFFFF) {
-        Ipp16u* col = c.take<Ipp16u>(lanes * 2);
-        box_rows_simd<kCh, false>(a, s, col, c.take<Ipp16u>((lanes + 32) * 2) + 8, sink);
+        Ipp16u* col = c.take_zeroed<Ipp16u>(work_bytes(lanes, 2));
+        box_rows_simd<kCh, false>(a, s, col, c.take_zeroed<Ipp16u>(work_bytes(lanes + kPrefixPad, 2)) + 8, sink);
     } else {
-        Ipp32u* col = c.take<Ipp32u>(lanes * 4);
-        box_rows_simd<kCh, true>(a, s, col, c.take<Ipp32u>((lanes + 32) * 4) + 8, sink);
+        Ipp32u* col = c.take_zeroed<Ipp32u>(work_bytes(lanes, 4));
+        box_rows_simd<kCh, true>(a, s, col, c.take_zeroed<Ipp32u>(work_bytes(lanes + kPrefixPad, 4)) + 8, sink);
     }
 #else
-    box_rows_int<kCh>(a, s, c.take<Ipp32u>(n * 4), sink);
+    box_rows_int<kCh>(a, s, c.take_zeroed<Ipp32u>(work_bytes(n, 4)), sink);
 #endif
 }
 
 template <int kCh>
 IP_INLINE Area area_of(const Ipp8u* p, int step, IppiSize roi, IppiSize mask, IppiPoint anchor) {
-    const Ipp8u* src = p - std::ptrdiff_t(anchor.y) * step - std::ptrdiff_t(anchor.x) * kCh;
-    return Area{src, step, roi.width, roi.height, mask.width, mask.height};
+    return Area{window_origin(p, step, anchor, kCh), step, roi.width, roi.height, mask.width, mask.height};
 }
 
 template <int kCh>
@@ -348,11 +352,10 @@ IP_INLINE IppStatus box_not_in_place(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst
         return ippStsNoErr;
     }
     const Area a = area_of<kCh>(pSrc, srcStep, roi, mask, anchor);
-    Ipp8u* work = work_block(sum_bytes<kCh>(a, cells));
+    ScopedBlock work(sum_bytes<kCh>(a, cells));
     if (!work) return ippStsMemAllocErr;
     DirectRows sink{pDst, dstStep};
-    box_filter<kCh>(a, cells, work, sink);
-    ippsFree(work);
+    box_filter<kCh>(a, cells, work.get(), sink);
     return ippStsNoErr;
 }
 
@@ -368,12 +371,13 @@ IP_INLINE IppStatus box_in_place(Ipp8u* p, int step, IppiSize roi, IppiSize mask
     const int lag = anchor.y + 1;
     const int slots = lag + 1 < roi.height ? lag + 1 : roi.height;
     const size_t bytes = size_t(roi.width) * kCh;
-    const Ipp64s ringStep = aligned32(Ipp64s(bytes));
-    Ipp8u* work = work_block(sum_bytes<kCh>(a, cells) + ringStep * slots);
+    const WorkBytes ringStep = work_bytes(Ipp64s(bytes)).aligned(32), ring = ringStep * slots;
+    ScopedBlock work(ring + sum_bytes<kCh>(a, cells));
     if (!work) return ippStsMemAllocErr;
-    HeldRows<kCh> sink{p, step, bytes, work, size_t(ringStep), slots, lag};
-    box_filter<kCh>(a, cells, work + ringStep * slots, sink);
-    ippsFree(work);
+    Carver c{work.get()};
+    // Zeroed, so the alpha bytes that four-byte pixels keep from the ring are defined.
+    HeldRows<kCh> sink{p, step, bytes, c.take_zeroed<Ipp8u>(ring), size_t(ringStep.value()), slots, lag};
+    box_filter<kCh>(a, cells, c.at, sink);
     return ippStsNoErr;
 }
 

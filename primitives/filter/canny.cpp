@@ -17,9 +17,11 @@ enum Direction { kHorizontal, kVertical, kRising, kFalling };
 
 IP_INLINE bool narrow_stack(IppiSize roi) { return roi.width < 65533 && roi.height < 65533; }
 
-IP_INLINE Ipp64s buffer_size(IppiSize roi) {
-    const Ipp64s w = roi.width, h = roi.height;
-    return (narrow_stack(roi) ? 5 * w + 10 : 9 * w + 18) * (h + 2) + 16 * w + 160;
+// Per framed pixel a map byte and a stack entry of 4 or 8 bytes; 16 W + 160 more hold the ring of
+// three magnitude rows (at most 12 W + 60 bytes) and the slack of aligning three pieces (93).
+IP_INLINE WorkBytes buffer_size(IppiSize roi) {
+    const Ipp64s w = roi.width, h = roi.height, perPixel = narrow_stack(roi) ? 5 : 9;
+    return WorkBytes(perPixel * (w + 2)) * (h + 2) + WorkBytes(16 * w + 160);
 }
 
 IP_INLINE int abs_int(int v) { return v < 0 ? -v : v; }
@@ -207,10 +209,10 @@ template <class Entry>
 IP_INLINE void canny(const Ipp16s* pDx, int dxStep, const Ipp16s* pDy, int dyStep, Ipp8u* pDst, int dstStep,
                      IppiSize roi, Ipp32s low, Ipp32f high, Ipp8u* buffer) {
     const size_t w = size_t(roi.width), h = size_t(roi.height), mapStep = w + 2;
-    Carver c{reinterpret_cast<Ipp8u*>((reinterpret_cast<uintptr_t>(buffer) + 31) & ~uintptr_t(31))};
-    Ipp8u* map = c.take<Ipp8u>(Ipp64s(mapStep * (h + 2)));
+    Carver c{align_ptr(buffer)};
+    Ipp8u* map = c.take<Ipp8u>(work_bytes(Ipp64s(mapStep), Ipp64s(h) + 2));
     const size_t ringStep = (mapStep + 3) & ~size_t(3);
-    Ipp32s* ring = c.take<Ipp32s>(Ipp64s(3 * ringStep * 4));
+    Ipp32s* ring = c.take<Ipp32s>(work_bytes(3 * Ipp64s(ringStep), 4));
     Stack<Entry> stack{reinterpret_cast<Entry*>(c.at), 0};
 
     __builtin_memset(map, 0, mapStep);
@@ -241,10 +243,7 @@ IP_INLINE void canny(const Ipp16s* pDx, int dxStep, const Ipp16s* pDy, int dySte
 IP_DEFINE(ippiCannyGetSize)(IppiSize roiSize, int* pBufferSize) {
     if (!pBufferSize) return ippStsNullPtrErr;
     if (bad_size(roiSize)) return ippStsSizeErr;
-    const Ipp64s size = buffer_size(roiSize);
-    if (size > 0x7FFFFFFF) return ippStsSizeErr;
-    *pBufferSize = int(size);
-    return ippStsNoErr;
+    return write_size(buffer_size(roiSize), pBufferSize);
 }
 
 IP_DEFINE(ippiCanny_16s8u_C1R)(const Ipp16s* pSrcDx, int srcDxStep, const Ipp16s* pSrcDy, int srcDyStep,

@@ -1,12 +1,14 @@
 // Shared by the filter kernel sources: includes in the order kernels need, the mask checks,
-// work blocks, single-precision rounding that holds on x87 too, and row copies that keep
-// the alpha byte of four-channel pixels.
+// carving of work blocks, single-precision rounding that holds on x87 too, and row copies that
+// keep the alpha byte of four-channel pixels.
 #ifndef IP_FILTER_KERNEL_H
 #define IP_FILTER_KERNEL_H
 
 #include "primitives/core/simd.h"
 
 #include "primitives/core/kernel.h"
+#include "primitives/core/border.h"
+#include "primitives/core/workbuf.h"
 
 // Lambdas handed to the row drivers are inlined like the helpers.
 #ifndef IP_LAMBDA_INLINE
@@ -41,27 +43,19 @@ IP_INLINE IppStatus check_mask(IppiSize mask, IppiPoint anchor) {
     return ippStsNoErr;
 }
 
-// One zeroed allocation from the aligned allocator for all of an operation's work buffers, or
-// null; the byte count is summed in 64 bits and a block beyond the allocator's int length fails.
-// Callers free it with ippsFree on their one exit after the work (no destructor: the kernels
-// stay free of unwinding code).
-IP_INLINE Ipp8u* work_block(Ipp64s bytes) {
-    Ipp8u* p = bytes > 0 && bytes <= 0x7FFFFFFF ? ippsMalloc_8u(int(bytes)) : nullptr;
-    if (p) __builtin_memset(p, 0, size_t(bytes));
-    return p;
-}
-
-// Bytes rounded up to 32, so that every buffer carved from a block starts aligned.
-IP_INLINE Ipp64s aligned32(Ipp64s bytes) { return (bytes + 31) & ~Ipp64s(31); }
-
-// Carves consecutive 32-byte aligned pieces from a work block.
+// Consecutive 32-byte aligned pieces of a work block, each `bytes` long (rounded up to 32).
 struct Carver {
     Ipp8u* at;
     template <class T>
-    IP_INLINE T* take(Ipp64s bytes) {
+    IP_INLINE T* take(WorkBytes bytes) {
         T* p = reinterpret_cast<T*>(at);
-        at += aligned32(bytes);
+        at += bytes.aligned(32).value();
         return p;
+    }
+    template <class T>
+    IP_INLINE T* take_zeroed(WorkBytes bytes) {
+        __builtin_memset(at, 0, size_t(bytes.value()));
+        return take<T>(bytes);
     }
 };
 

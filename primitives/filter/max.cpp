@@ -80,17 +80,16 @@ IP_INLINE IppStatus max_filter(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int 
         return ippStsNoErr;
     }
     const size_t n = (size_t(roi.width) + size_t(mask.width) - 1) * kCh;
-    const Ipp64s bufBytes = aligned32(Ipp64s(n));
-    Ipp8u* work = work_block(mask.width > kDirectTaps ? 2 * bufBytes : bufBytes);
+    const WorkBytes buf = work_bytes(Ipp64s(n)).aligned(32);
+    ScopedBlock work(mask.width > kDirectTaps ? buf * 2 : buf);
     if (!work) return ippStsMemAllocErr;
-    Ipp8u* a = work;
-    Ipp8u* b = a + bufBytes;
-    const Ipp8u* src = pSrc - std::ptrdiff_t(anchor.y) * srcStep - std::ptrdiff_t(anchor.x) * kCh;
+    Ipp8u* a = work.get();
+    Ipp8u* b = a + buf.value();
+    const Ipp8u* src = window_origin(pSrc, srcStep, anchor, kCh);
     for (int y = 0; y < roi.height; ++y) {
         column_max(a, row_at(src, srcStep, y), srcStep, mask.height, n);
         row_max<kCh>(row_at(pDst, dstStep, y), a, b, n, mask.width, outBytes);
     }
-    ippsFree(work);
     return ippStsNoErr;
 }
 

@@ -115,12 +115,11 @@ IP_INLINE IppStatus sobel(const Ipp8u* pSrc, int srcStep, Ipp16s* pDst, int dstS
     if (bad_size(roi)) return ippStsSizeErr;
     if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
     if (mask != kMask3 && mask != kMask5) return ippStsMaskSizeErr;
-    Ipp8u* work = work_block(aligned32((Ipp64s(roi.width) + 4) * 2));
+    ScopedBlock work(work_bytes(Ipp64s(roi.width) + 4, 2));
     if (!work) return ippStsMemAllocErr;
-    Ipp16s* t = reinterpret_cast<Ipp16s*>(work);
+    Ipp16s* t = work.get<Ipp16s>();
     if (mask == kMask3) sobel_rows<kT3>(pSrc, srcStep, pDst, dstStep, roi, t);
     else sobel_rows<kT5>(pSrc, srcStep, pDst, dstStep, roi, t);
-    ippsFree(work);
     return ippStsNoErr;
 }
 
