@@ -128,6 +128,15 @@ IP_INLINE __m128i suppress4(const Rows& r, size_t x, __m128i ax, __m128i ay, __m
 // Sixteen pixels from x on: map and destination bytes; returns one bit per seed.
 IP_INLINE unsigned suppress16(const Rows& r, size_t x, __m128 high) {
     const __m128i z = _mm_setzero_si128();
+    // Most blocks lie below the low threshold: nothing there can be a candidate.
+    const Ipp32s* c = r.cur + 1 + x;
+    const __m128i any = _mm_or_si128(_mm_or_si128(load_i32(c), load_i32(c + 4)),
+                                     _mm_or_si128(load_i32(c + 8), load_i32(c + 12)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, z)) == 0xFFFF) {
+        store16(r.map + x, z);
+        store16(r.dst + x, z);
+        return 0;
+    }
     __m128i v[4];
     for (int h = 0; h < 2; ++h) {
         const __m128i a = load16(r.dx + x + 8 * h), b = load16(r.dy + x + 8 * h);
