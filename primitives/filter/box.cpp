@@ -207,6 +207,7 @@ IP_INLINE void sum_columns(Lane<kWide>* col, Lane<kWide>* pre, const Ipp8u* in, 
     for (; j + 16 <= n; j += 16) {
         __m128i d[kParts];
         lane_diffs<kWide>(load16(in + j), out ? load16(out + j) : _mm_setzero_si128(), d);
+#pragma GCC unroll 4
         for (int i = 0; i < kParts; ++i) {
             const __m128i c = add<kWide>(loadl(col + j + i * kLanes), d[i]);
             store16(col + j + i * kLanes, c);
@@ -259,6 +260,7 @@ IP_INLINE void emit_means(const Lane<kWide>* pre, Ipp8u* d, size_t n, size_t spa
     constexpr int kLanes = kWide ? 4 : 8;
     auto block = [&](Ipp8u* out, size_t j) IP_LAMBDA_INLINE {
         __m128i r[16 / kLanes];
+#pragma GCC unroll 4
         for (int i = 0; i < 16 / kLanes; ++i) {
             const Lane<kWide>* p = pre + j + size_t(i) * kLanes;
             r[i] = mul(kWide ? _mm_sub_epi32(loadl(p + span), loadl(p - kCh))

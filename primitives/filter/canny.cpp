@@ -138,6 +138,7 @@ IP_INLINE unsigned suppress16(const Rows& r, size_t x, __m128 high) {
         return 0;
     }
     __m128i v[4];
+#pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         const __m128i a = load16(r.dx + x + 8 * h), b = load16(r.dy + x + 8 * h);
         const __m128i ax = _mm_max_epi16(a, _mm_sub_epi16(z, a)), ay = _mm_max_epi16(b, _mm_sub_epi16(z, b));

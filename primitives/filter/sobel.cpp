@@ -51,6 +51,7 @@ IP_INLINE void combine_down(Ipp16s* t, const Ipp8u* const* rows, size_t n) {
         for_each_block16(n, [&](size_t j) IP_LAMBDA_INLINE {
             const __m128i z = _mm_setzero_si128();
             __m128i lo = z, hi = z, v[5];
+#pragma GCC unroll 5
             for (int k = 0; k < kTaps; ++k) v[k] = load16(rows[k] + j);
 #define IP_DOWN(k)                                                                 \
     accumulate<kT, true, k>(lo, _mm_unpacklo_epi8(v[k < kTaps ? k : 0], z)); \
