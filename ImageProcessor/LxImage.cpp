@@ -39,6 +39,9 @@ const char* errorText(int code) {
 }
 
 uchar* allocate(int width, int height, int channels) {
+    // No buffer of more than INT_MAX bytes exists; larger sizes are refused before the
+    // allocator, whose padded step times height would overflow for them.
+    if (width < 1 || height < 1 || int64_t(width) * channels > INT_MAX / height) return nullptr;
     int allocStep = 0;
     switch (channels) {
     case 1: return ippiMalloc_8u_C1(width, height, &allocStep);
@@ -87,16 +90,24 @@ void giveBuffer(uchar* buffer, int width, int height, int channels) {
 }
 
 // Copies the pixel rows of an image of this shape between buffers of two steps; a step
-// shorter than the row limits what is read of each row.
+// shorter than the row limits what is read of each row. Moves, since the source may be
+// another header over the same buffer.
 void copyPixels(uchar* to, int toStep, const uchar* from, int fromStep, int width, int height, int channels) {
     if (toStep == fromStep && fromStep > 0) {
-        std::memcpy(to, from, size_t(toStep) * size_t(height));
+        std::memmove(to, from, size_t(toStep) * size_t(height));
         return;
     }
     const int64_t row = std::min<int64_t>({int64_t(width) * channels, toStep, fromStep});
     if (row <= 0) return;
     for (int y = 0; y < height; ++y)
-        std::memcpy(to + int64_t(y) * toStep, from + int64_t(y) * fromStep, size_t(row));
+        std::memmove(to + int64_t(y) * toStep, from + int64_t(y) * fromStep, size_t(row));
+}
+
+// The fields describe rows that the step holds. A caller may set them to anything, and the
+// members that address pixels by them refuse such a header rather than leave its buffer.
+bool holdsRows(const LxImage* image) {
+    return image->width >= 0 && image->height >= 0 && image->channels >= 1 && image->step >= 0
+        && int64_t(image->step) >= int64_t(image->width) * image->channels;
 }
 
 // Gives an image without buffer one for this shape, holding `pixels` (rows `pixelStep`
@@ -156,6 +167,7 @@ LxAppError replaceWithRgb(LxImage* image, const char* function, Fill fill) {
     LxAppError result;
     result.reset();
     if (!image->data) return failure(function, kNullImagePointer);
+    if (!holdsRows(image)) return failure(function, kWrongImageSize);
     uchar* rgb = takeBuffer(image->width, image->height, 3);
     if (!rgb) return failure(function, kNullImagePointer);
     const int rgbStep = LxImage::correctStep(image->width, 3);
@@ -252,10 +264,13 @@ void LxImage::setImage16(int width, int height, int channels, ushort* data) {
 
     int tmpStep = 0;
     Ipp16u* tmp = nullptr;
-    switch (channels) {
-    case 1: tmp = ippiMalloc_16u_C1(width, height, &tmpStep); break;
-    case 3: tmp = ippiMalloc_16u_C3(width, height, &tmpStep); break;
-    default: tmp = ippiMalloc_16u_AC4(width, height, &tmpStep); break;
+    // Only for a size the 8-bit buffer could have: twice that fits the allocator's arithmetic.
+    if (buffer) {
+        switch (channels) {
+        case 1: tmp = ippiMalloc_16u_C1(width, height, &tmpStep); break;
+        case 3: tmp = ippiMalloc_16u_C3(width, height, &tmpStep); break;
+        default: tmp = ippiMalloc_16u_AC4(width, height, &tmpStep); break;
+        }
     }
     if (!tmp || !buffer) {
         // Keep "dimensions stored, no buffer" rather than a buffer of undefined pixels.
@@ -303,7 +318,8 @@ void LxImage::setImage32f(int width, int height, int channels, float* data, floa
 }
 
 bool LxImage::getBufferCopy(uchar* dst, uint size) {
-    if (int64_t(size) != int64_t(height) * step) return false;
+    // Two negative counts would multiply to a size no buffer has.
+    if (height < 0 || step < 0 || int64_t(size) != int64_t(height) * step) return false;
     if (size == 0) return true;
     if (!data || !dst) return false;
     std::memcpy(dst, data, size);
@@ -314,7 +330,7 @@ bool LxImage::getBufferCopy32f(float* dst, float vMin, float vMax) {
     const int dstStep = floatStep(width, channels);
     // The copy starts at pixel (0, 0): a ROI larger than the image is clipped to it.
     const IppiSize size = {std::min(roi.width, width), std::min(roi.height, height)};
-    if (!data || !dst || dstStep == 0 || size.width <= 0 || size.height <= 0) return true;
+    if (!data || !dst || dstStep == 0 || !holdsRows(this) || size.width <= 0 || size.height <= 0) return true;
     switch (channels) {
     case 1: ippiScale_8u32f_C1R(data, step, dst, dstStep, size, vMin, vMax); break;
     case 3: ippiScale_8u32f_C3R(data, step, dst, dstStep, size, vMin, vMax); break;
@@ -326,7 +342,7 @@ bool LxImage::getBufferCopy32f(float* dst, float vMin, float vMax) {
 
 void LxImage::getDataAt(int x, int y, uchar& r, uchar& g, uchar& b, uint radius) {
     r = g = b = 0;
-    if (!data || x < 0 || y < 0 || x >= width || y >= height) return;
+    if (!data || !holdsRows(this) || x < 0 || y < 0 || x >= width || y >= height) return;
     const int x0 = int(std::max<int64_t>(int64_t(x) - radius, 0));
     const int x1 = int(std::min<int64_t>(int64_t(x) + radius, width - 1));
     const int y0 = int(std::max<int64_t>(int64_t(y) - radius, 0));
@@ -345,7 +361,7 @@ void LxImage::getDataAt(int x, int y, uchar& r, uchar& g, uchar& b, uint radius)
 }
 
 QImage LxImage::getQImage(QRect rect) {
-    if (!data || channels < 1 || channels > 4) return QImage();
+    if (!data || channels > 4 || !holdsRows(this)) return QImage();
     int64_t left = 0, top = 0, w = width, h = height;
     const int64_t rectWidth = spanOf(rect.left(), rect.right());
     const int64_t rectHeight = spanOf(rect.top(), rect.bottom());
@@ -425,7 +441,7 @@ int LxImage::correctStep(int width, int channels, int) {
 }
 
 void LxImage::fillColor(int r, int g, int b, bool useRoi) {
-    if (!data) return;
+    if (!data || !holdsRows(this)) return;
     // The region always has the ROI's size; clipped so that it never leaves the image.
     int x0, y0, w, h;
     if (!clipSpan(useRoi ? roi.x : 0, roi.width, width, x0, w) ||
@@ -449,7 +465,7 @@ void LxImage::fillColor(int r, int g, int b, bool useRoi) {
 }
 
 void LxImage::swapRB() {
-    if (channels != 3 || !data) return;
+    if (channels != 3 || !data || !holdsRows(this)) return;
     // From pixel (0, 0) over the ROI's size, clipped to the image.
     const IppiSize size = {std::min(roi.width, width), std::min(roi.height, height)};
     if (size.width <= 0 || size.height <= 0) return;

@@ -210,13 +210,17 @@ int LxImageProcessor::convertChannelNum(LxImage* src, LxImage* dst) {
     Operation op(this, QStringLiteral("convertChannelNum"));
     if (!op.required(src) || !op.required(dst))
         return op.code();
-    if (src->width != dst->width || src->height != dst->height || !sane(src) || !sane(dst))
+    if (src->width != dst->width || src->height != dst->height)
         return op.fail(WRONG_IMAGE_SIZE);
     // An unsupported count would otherwise pass as success with nothing converted.
     if (!accepts(Layouts::Any, src->channels) || !accepts(Layouts::Any, dst->channels))
         return op.fail(WRONG_CHANNEL);
+    if (!sane(src) || !sane(dst))
+        return op.fail(WRONG_IMAGE_SIZE);
     if (src == dst)
         return op.code();
+    // Another header over the source's buffer: layouts of other widths would overwrite
+    // samples not read yet.
     Unaliased unaliased(src, dst);
     if (unaliased.failed())
         return op.fail(NULL_IMAGE_POINTER);
@@ -251,6 +255,9 @@ int LxImageProcessor::convertChannelNum(LxImage* image, int channels) {
         return op.code();
     if (!accepts(Layouts::Any, image->channels) || !accepts(Layouts::Any, channels))
         return op.fail(WRONG_CHANNEL);
+    // Refused before the temporary, whose size a lying header would choose.
+    if (!sane(image))
+        return op.fail(WRONG_IMAGE_SIZE);
     LxImage temp(image->width, image->height, channels);
     if (!temp.data)
         return op.fail(NULL_IMAGE_POINTER);

@@ -201,11 +201,14 @@ int LxImageProcessor::adaptTreshold(LxImage* src, LxImage* dst, int blockSize, d
         return op.code();
     if (dst && (dst->width != src->width || dst->height != src->height))
         return op.fail(WRONG_IMAGE_SIZE);
-    if (src->channels != 1)
+    if (src->channels != 1 || (dst && dst->channels != 1))
         return op.fail(WRONG_CHANNEL);
     // A window wider than twice the image averages nothing more, while its cost grows with
     // its area: such sizes are refused before OpenCV allocates for them.
     if (blockSize > 2 * qint64(std::max(src->width, src->height)) + 1)
+        return op.fail(WRONG_IMAGE_SIZE);
+    // Before the temporary: a header claiming more than its rows hold must not size one.
+    if (!coversRoi(src))
         return op.fail(WRONG_IMAGE_SIZE);
     std::unique_ptr<LxImage> temp;
     LxImage* out = dst;

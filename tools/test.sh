@@ -14,3 +14,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIP_SANITIZE=ON -DIP
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+# The thread check in its own ThreadSanitizer build (the library and one program only),
+# failing on any report.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIP_TSAN=ON -DIP_BUILD_TESTS=OFF -DIP_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target thread_check
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/thread_check 3

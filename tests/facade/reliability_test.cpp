@@ -55,6 +55,8 @@ TEST(Reliability, ConcurrentOperationsKeepTheirOwnRecords) {
             (void)shared.getMessage();
         }
     };
+    // getInstance takes no lock: run alone, this test must create the facade before its threads.
+    facade();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back(worker, t % 2 == 0);

@@ -8,3 +8,9 @@ set_property(SOURCE facade/lximage_tool_test.cpp APPEND PROPERTY
 cmake_language(DEFER CALL add_dependencies facade_tests lximage)
 list(APPEND IP_FACADE_TEST_SOURCES facade/colour_test.cpp facade/regions_test.cpp
      facade/reliability_test.cpp)
+list(APPEND IP_FACADE_TEST_SOURCES facade/hostile_test.cpp)
+# The thread check of the ThreadSanitizer build (top CMakeLists), here briefly in the plain
+# and AddressSanitizer builds so that it keeps compiling and its pool churn meets ASan.
+add_executable(facade_thread_check facade/thread_check.cpp)
+target_link_libraries(facade_thread_check PRIVATE ImageProcessor)
+add_test(NAME facade.thread_check COMMAND facade_thread_check 1)
