@@ -19,9 +19,9 @@ struct Scale {
     int shift;
 };
 Scale scaleFor(int cells) {
-    const float r = 1.0f / float(cells);
+    const float r = filtertest::asFloat(1.0f / float(cells));
     if (r == 1.0f) return {256, 8};
-    uint32_t t = uint32_t(double(r) * 4294967295.0);
+    uint32_t t = uint32_t(filtertest::asDouble(double(r) * 4294967295.0));
     int k = 0;
     while (k < 24 && !(t & 0x80000000u)) {
         t <<= 1;
@@ -34,9 +34,9 @@ Scale scaleFor(int cells) {
 // running sums in single precision; for the masks here they stay below 2^24 and so are exact.
 uint8_t meanOf(uint32_t sum, int64_t cells) {
     if (cells > 8100) {
-        const float r = 1.0f / float(cells);
-        const float scaled = float(sum) * r;
-        return uint8_t(int(scaled + 0.000009f));
+        const float r = filtertest::asFloat(1.0f / float(cells));
+        const float scaled = filtertest::asFloat(float(sum) * r);
+        return uint8_t(int(filtertest::asFloat(scaled + 0.000009f)));
     }
     const Scale s = scaleFor(int(cells));
     return uint8_t((sum * s.mul) >> s.shift);

@@ -33,7 +33,8 @@ std::vector<uint8_t> reference(const Planes& p, float low, float high) {
             const int v = m(x, y), dx = p.dx[size_t(y) * w + x], dy = p.dy[size_t(y) * w + x];
             if (v == 0) continue;
             const int ax = std::abs(dx), ay = std::abs(dy);
-            const float t1 = float(double(ax) * 0.41421356237309503), t2 = float(double(ax) * 2.414213562373095);
+            const float t1 = filtertest::asFloat(float(filtertest::asDouble(double(ax) * 0.41421356237309503)));
+            const float t2 = filtertest::asFloat(float(filtertest::asDouble(double(ax) * 2.414213562373095)));
             int before, after;
             bool axis = true;
             if (float(ay) > t2) before = m(x, y - 1), after = m(x, y + 1);

@@ -38,6 +38,17 @@ private:
     iptest::GuardedImage img_;
 };
 
+// A value rounded to its type through memory: on x87 an expression keeps extended precision
+// until it is stored, and the filters define every operation in single or double precision.
+inline float asFloat(float v) {
+    volatile float f = v;
+    return f;
+}
+inline double asDouble(double v) {
+    volatile double d = v;
+    return d;
+}
+
 // Snapshot of a whole buffer, guards included, to prove that a failing call wrote nothing.
 struct Snapshot {
     explicit Snapshot(iptest::GuardedImage& img) : image(img), bytes(img.raw()) {}
