@@ -2,52 +2,18 @@
 
 #include <xmmintrin.h>
 
-#include "primitives/arith/arith_test.h"
+#include "primitives/arith/arith_reference.h"
+#include "primitives/kit.h"
 
 namespace {
 
-using namespace arithtest;
+using namespace iptest;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// Nearest with ties to even of an offset value t, as the definitions spell it: truncate t, step
-// back from an odd result that t equals exactly; out-of-range values clamp and NaN gives 0.
-int roundOffsetTiesEven(float t) {
-    if (std::isnan(t) || t < 0.0f) return 0;
-    if (t >= 256.0f) return 255;
-    int r = int(t);
-    if (r % 2 == 1 && float(r) == t) --r;
-    return std::min(r, 255);
-}
-
-int referenceConvert(float v, int mode) {
-    if (std::isnan(v)) return 0;
-    if (v >= 255.0f) return 255;
-    if (v <= 0.0f) return 0;
-    if (mode == 0) return int(v);
-    if (mode == 1) return roundOffsetTiesEven(v + 0.5f);
-    return int(v + 0.5f);
-}
-
-int referenceScale32f(float v, float vMin, float vMax) {
-    if (v >= vMax) return 255;
-    if (v <= vMin) return 0;
-    const float k = 255.0f / (vMax - vMin);
-    const float offset = 0.5f + (-k) * vMin;
-    return roundOffsetTiesEven(v * k + offset);
-}
-
-int referenceScale16u(int s, bool accurate) {
-    if (accurate) return roundOffsetTiesEven(float(s) * 0.0038910506f + 0.5f);
-    const uint32_t x = uint32_t(s) - 32768u;
-    const uint32_t y = (x - (x >> 8)) >> 8;
-    return int((y - 128u) & 0xFFu);
-}
 
 class ArithConvertScale : public iptest::BuildTest {};
 
 TEST_P(ArithConvertScale, Convert8uTo32f) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(31);
     for (int channels : {1, 3})
         for (const Shape& s : shapes()) {
@@ -59,14 +25,13 @@ TEST_P(ArithConvertScale, Convert8uTo32f) {
                 for (int x = 0; x < n; ++x) at<float>(expected, x, y) = float(src.row(y)[x]);
             SCOPED_TRACE(describe(s) + " C" + std::to_string(channels));
             const IppiSize roi = {s.width, s.height};
-            ASSERT_EQ(ippStsNoErr, channels == 1 ? ippiConvert_8u32f_C1R(src.data(), src.step(), typed<float>(dst), dst.step(), roi)
-                                                 : ippiConvert_8u32f_C3R(src.data(), src.step(), typed<float>(dst), dst.step(), roi));
+            ASSERT_EQ(ippStsNoErr, channels == 1 ? ip.ippiConvert_8u32f_C1R(src.data(), src.step(), typed<float>(dst), dst.step(), roi)
+                                                 : ip.ippiConvert_8u32f_C3R(src.data(), src.step(), typed<float>(dst), dst.step(), roi));
             ASSERT_TRUE(sameImage(expected, dst));
         }
 }
 
 TEST_P(ArithConvertScale, Convert32fTo8uEveryRoundMode) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(37);
     for (int mode : {0, 1, 2, 7})
         for (int channels : {1, 3})
@@ -79,20 +44,19 @@ TEST_P(ArithConvertScale, Convert32fTo8uEveryRoundMode) {
                     for (int x = 0; x < n; ++x) {
                         const float v = interestingFloat(rng);
                         at<float>(src, x, y) = v;
-                        expected.row(y)[x] = Ipp8u(referenceConvert(v, mode));
+                        expected.row(y)[x] = Ipp8u(arithref::convert32f8u(v, mode));
                     }
                 SCOPED_TRACE(describe(s) + " C" + std::to_string(channels) + " mode " + std::to_string(mode));
                 const IppiSize roi = {s.width, s.height};
                 const float* p = typed<float>(src);
-                ASSERT_EQ(ippStsNoErr, channels == 1 ? ippiConvert_32f8u_C1R(p, src.step(), dst.data(), dst.step(), roi, IppRoundMode(mode))
-                                                     : ippiConvert_32f8u_C3R(p, src.step(), dst.data(), dst.step(), roi, IppRoundMode(mode)));
+                ASSERT_EQ(ippStsNoErr, channels == 1 ? ip.ippiConvert_32f8u_C1R(p, src.step(), dst.data(), dst.step(), roi, IppRoundMode(mode))
+                                                     : ip.ippiConvert_32f8u_C3R(p, src.step(), dst.data(), dst.step(), roi, IppRoundMode(mode)));
                 ASSERT_TRUE(sameImage(expected, dst));
             }
 }
 
 // Published values, repeated so that the vector body computes them as well as the scalar tail.
 TEST_P(ArithConvertScale, Convert32fTo8uValues) {
-    iptest::ScopedBuild sb(build());
     struct Row {
         float v;
         int mode;
@@ -108,7 +72,7 @@ TEST_P(ArithConvertScale, Convert32fTo8uValues) {
         std::fill(src, src + 17, r.v);
         for (int w : {1, 17}) {
             std::fill(dst, dst + 17, 0x77);
-            ASSERT_EQ(ippStsNoErr, ippiConvert_32f8u_C1R(src, 68, dst, 17, {w, 1}, IppRoundMode(r.mode)));
+            ASSERT_EQ(ippStsNoErr, ip.ippiConvert_32f8u_C1R(src, 68, dst, 17, {w, 1}, IppRoundMode(r.mode)));
             for (int x = 0; x < w; ++x) EXPECT_EQ(r.expected, dst[x]) << r.v << " mode " << r.mode;
         }
     }
@@ -116,16 +80,15 @@ TEST_P(ArithConvertScale, Convert32fTo8uValues) {
 
 // Both hints over every 16-bit value; they disagree on exactly 128 of them.
 TEST_P(ArithConvertScale, Scale16uEveryValue) {
-    iptest::ScopedBuild sb(build());
     std::vector<Ipp16u> src(65536);
     for (int s = 0; s < 65536; ++s) src[size_t(s)] = Ipp16u(s);
     std::vector<Ipp8u> fast(65536), accurate(65536);
-    ASSERT_EQ(ippStsNoErr, ippiScale_16u8u_C1R(src.data(), 512, fast.data(), 256, {256, 256}, ippAlgHintFast));
-    ASSERT_EQ(ippStsNoErr, ippiScale_16u8u_C4R(src.data(), 512, accurate.data(), 256, {64, 256}, ippAlgHintAccurate));
+    ASSERT_EQ(ippStsNoErr, ip.ippiScale_16u8u_C1R(src.data(), 512, fast.data(), 256, {256, 256}, ippAlgHintFast));
+    ASSERT_EQ(ippStsNoErr, ip.ippiScale_16u8u_C4R(src.data(), 512, accurate.data(), 256, {64, 256}, ippAlgHintAccurate));
     int differ = 0;
     for (int s = 0; s < 65536; ++s) {
-        ASSERT_EQ(referenceScale16u(s, false), fast[size_t(s)]) << "fast " << s;
-        ASSERT_EQ(referenceScale16u(s, true), accurate[size_t(s)]) << "accurate " << s;
+        ASSERT_EQ(arithref::scale16u8u(s, false), fast[size_t(s)]) << "fast " << s;
+        ASSERT_EQ(arithref::scale16u8u(s, true), accurate[size_t(s)]) << "accurate " << s;
         differ += fast[size_t(s)] != accurate[size_t(s)];
     }
     EXPECT_EQ(128, differ);
@@ -135,7 +98,6 @@ TEST_P(ArithConvertScale, Scale16uEveryValue) {
 }
 
 TEST_P(ArithConvertScale, Scale16uLayouts) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(41);
     for (int hint : {0, 1, 2})
         for (int channels : {1, 3, 4})
@@ -145,20 +107,19 @@ TEST_P(ArithConvertScale, Scale16uLayouts) {
                 GuardedImage dst = destImage(n, s.height, s.dstPad, rng);
                 GuardedImage expected(n, s.height);
                 for (int y = 0; y < s.height; ++y)
-                    for (int x = 0; x < n; ++x) expected.row(y)[x] = Ipp8u(referenceScale16u(at<Ipp16u>(src, x, y), hint == 2));
+                    for (int x = 0; x < n; ++x) expected.row(y)[x] = Ipp8u(arithref::scale16u8u(at<Ipp16u>(src, x, y), hint == 2));
                 SCOPED_TRACE(describe(s) + " C" + std::to_string(channels) + " hint " + std::to_string(hint));
                 const IppiSize roi = {s.width, s.height};
                 const Ipp16u* p = typed<Ipp16u>(src);
                 const IppHintAlgorithm h = IppHintAlgorithm(hint);
-                ASSERT_EQ(ippStsNoErr, channels == 1   ? ippiScale_16u8u_C1R(p, src.step(), dst.data(), dst.step(), roi, h)
-                                       : channels == 3 ? ippiScale_16u8u_C3R(p, src.step(), dst.data(), dst.step(), roi, h)
-                                                       : ippiScale_16u8u_C4R(p, src.step(), dst.data(), dst.step(), roi, h));
+                ASSERT_EQ(ippStsNoErr, channels == 1   ? ip.ippiScale_16u8u_C1R(p, src.step(), dst.data(), dst.step(), roi, h)
+                                       : channels == 3 ? ip.ippiScale_16u8u_C3R(p, src.step(), dst.data(), dst.step(), roi, h)
+                                                       : ip.ippiScale_16u8u_C4R(p, src.step(), dst.data(), dst.step(), roi, h));
                 ASSERT_TRUE(sameImage(expected, dst));
             }
 }
 
 TEST_P(ArithConvertScale, Scale32fTo8u) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(43);
     // The last two are ill-conditioned: vMax itself rounds to 248, or just below vMax rounds past 255.
     const float ranges[][2] = {{0.0f, 1.0f},     {0.0f, 255.0f},   {-20.0f, 280.0f},
@@ -185,21 +146,20 @@ TEST_P(ArithConvertScale, Scale32fTo8u) {
                                         : pick == 3 ? interestingFloat(rng)
                                                     : inRange(rng);
                         at<float>(src, x, y) = v;
-                        if (pixel != 4 || x % 4 != 3) expected.row(y)[x] = Ipp8u(referenceScale32f(v, lo, hi));
+                        if (pixel != 4 || x % 4 != 3) expected.row(y)[x] = Ipp8u(arithref::scale32f8u(v, lo, hi));
                     }
                 SCOPED_TRACE(describe(s) + " pixel " + std::to_string(pixel) + " range " + std::to_string(lo) + " " + std::to_string(hi));
                 const IppiSize roi = {s.width, s.height};
                 const float* p = typed<float>(src);
-                ASSERT_EQ(ippStsNoErr, pixel == 1   ? ippiScale_32f8u_C1R(p, src.step(), dst.data(), dst.step(), roi, lo, hi)
-                                       : pixel == 3 ? ippiScale_32f8u_C3R(p, src.step(), dst.data(), dst.step(), roi, lo, hi)
-                                                    : ippiScale_32f8u_AC4R(p, src.step(), dst.data(), dst.step(), roi, lo, hi));
+                ASSERT_EQ(ippStsNoErr, pixel == 1   ? ip.ippiScale_32f8u_C1R(p, src.step(), dst.data(), dst.step(), roi, lo, hi)
+                                       : pixel == 3 ? ip.ippiScale_32f8u_C3R(p, src.step(), dst.data(), dst.step(), roi, lo, hi)
+                                                    : ip.ippiScale_32f8u_AC4R(p, src.step(), dst.data(), dst.step(), roi, lo, hi));
                 ASSERT_TRUE(sameImage(expected, dst));
             }
 }
 
 // A value just below vMax whose rounded result would be 256 stays at 255 instead of wrapping to 0.
 TEST_P(ArithConvertScale, Scale32fTo8uClampsAfterRounding) {
-    iptest::ScopedBuild sb(build());
     const float lo = -0x1.a7f6p+16f, hi = -0x1.a7f2f4p+16f, v = -0x1.a7f2f6p+16f;
     const float k = 255.0f / (hi - lo);
     ASSERT_GE(v * k + (0.5f + (-k) * lo), 256.0f) << "the input no longer provokes the overflow";
@@ -207,18 +167,17 @@ TEST_P(ArithConvertScale, Scale32fTo8uClampsAfterRounding) {
     Ipp8u dst[17];
     std::fill(src, src + 17, v);
     for (int w : {1, 17}) {
-        ASSERT_EQ(ippStsNoErr, ippiScale_32f8u_C1R(src, 68, dst, 17, {w, 1}, lo, hi));
+        ASSERT_EQ(ippStsNoErr, ip.ippiScale_32f8u_C1R(src, 68, dst, 17, {w, 1}, lo, hi));
         for (int x = 0; x < w; ++x) EXPECT_EQ(255, dst[x]);
     }
     std::fill(src, src + 17, kNaN);
-    ASSERT_EQ(ippStsNoErr, ippiScale_32f8u_C1R(src, 68, dst, 17, {17, 1}, 0.0f, 1.0f));
+    ASSERT_EQ(ippStsNoErr, ip.ippiScale_32f8u_C1R(src, 68, dst, 17, {17, 1}, 0.0f, 1.0f));
     for (int x = 0; x < 17; ++x) EXPECT_EQ(0, dst[x]) << "NaN";
 }
 
 // The caller's rounding mode changes the single-precision arithmetic alike in every build, and the
 // conversions still round as defined.
 TEST_P(ArithConvertScale, CallerRoundingMode) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(53);
     const unsigned saved = _mm_getcsr();
     for (unsigned mode : {0x2000u, 0x4000u, 0x6000u}) {
@@ -229,11 +188,11 @@ TEST_P(ArithConvertScale, CallerRoundingMode) {
         _mm_setcsr((saved & ~0x6000u) | mode);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < n; ++x) {
-                expConv.row(y)[x] = Ipp8u(referenceConvert(at<float>(src, x, y), 1));
-                expScaled.row(y)[x] = Ipp8u(referenceScale32f(at<float>(src, x, y), -3.0f, 97.0f));
+                expConv.row(y)[x] = Ipp8u(arithref::convert32f8u(at<float>(src, x, y), 1));
+                expScaled.row(y)[x] = Ipp8u(arithref::scale32f8u(at<float>(src, x, y), -3.0f, 97.0f));
             }
-        const IppStatus a = ippiConvert_32f8u_C1R(typed<float>(src), src.step(), conv.data(), conv.step(), {n, h}, ippRndNear);
-        const IppStatus b = ippiScale_32f8u_C1R(typed<float>(src), src.step(), scaled.data(), scaled.step(), {n, h}, -3.0f, 97.0f);
+        const IppStatus a = ip.ippiConvert_32f8u_C1R(typed<float>(src), src.step(), conv.data(), conv.step(), {n, h}, ippRndNear);
+        const IppStatus b = ip.ippiScale_32f8u_C1R(typed<float>(src), src.step(), scaled.data(), scaled.step(), {n, h}, -3.0f, 97.0f);
         _mm_setcsr(saved);
         SCOPED_TRACE("rounding control " + std::to_string(mode >> 13));
         ASSERT_EQ(ippStsNoErr, a);
@@ -244,7 +203,6 @@ TEST_P(ArithConvertScale, CallerRoundingMode) {
 }
 
 TEST_P(ArithConvertScale, Scale8uTo32f) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(47);
     const float ranges[][2] = {{0.0f, 1.0f}, {-3.0f, 7.25f}, {1000.0f, 1000.125f}};
     for (const auto& range : ranges)
@@ -263,16 +221,15 @@ TEST_P(ArithConvertScale, Scale8uTo32f) {
                 SCOPED_TRACE(describe(s) + " pixel " + std::to_string(pixel));
                 const IppiSize roi = {s.width, s.height};
                 float* p = typed<float>(dst);
-                ASSERT_EQ(ippStsNoErr, pixel == 1   ? ippiScale_8u32f_C1R(src.data(), src.step(), p, dst.step(), roi, lo, hi)
-                                       : pixel == 3 ? ippiScale_8u32f_C3R(src.data(), src.step(), p, dst.step(), roi, lo, hi)
-                                                    : ippiScale_8u32f_AC4R(src.data(), src.step(), p, dst.step(), roi, lo, hi));
+                ASSERT_EQ(ippStsNoErr, pixel == 1   ? ip.ippiScale_8u32f_C1R(src.data(), src.step(), p, dst.step(), roi, lo, hi)
+                                       : pixel == 3 ? ip.ippiScale_8u32f_C3R(src.data(), src.step(), p, dst.step(), roi, lo, hi)
+                                                    : ip.ippiScale_8u32f_AC4R(src.data(), src.step(), p, dst.step(), roi, lo, hi));
                 ASSERT_TRUE(sameImage(expected, dst));
             }
 }
 
 // The range check comes first (before the null check); a NaN range is refused like an empty one.
 TEST_P(ArithConvertScale, CheckOrder) {
-    iptest::ScopedBuild sb(build());
     float f[8] = {};
     Ipp16u u[8] = {};
     Ipp8u b[8] = {};
@@ -281,27 +238,27 @@ TEST_P(ArithConvertScale, CheckOrder) {
     float* fd = reinterpret_cast<float*>(d);
     const IppiSize ok = {2, 2}, noWidth = {0, 2};
     const StatusCase cases[] = {
-        {"empty range before null", ippiScale_32f8u_C1R(nullptr, 0, nullptr, 0, noWidth, 1.0f, 1.0f), ippStsScaleRangeErr},
-        {"reversed range", ippiScale_32f8u_AC4R(f, 16, d, 8, ok, 2.0f, 1.0f), ippStsScaleRangeErr},
-        {"NaN range", ippiScale_32f8u_C3R(f, 16, d, 8, ok, kNaN, 1.0f), ippStsScaleRangeErr},
-        {"NaN upper bound", ippiScale_8u32f_C1R(b, 4, fd, 8, ok, 0.0f, kNaN), ippStsScaleRangeErr},
-        {"8u32f empty range before null", ippiScale_8u32f_AC4R(nullptr, 4, fd, 8, noWidth, 3.0f, 3.0f), ippStsScaleRangeErr},
-        {"32f8u null before size", ippiScale_32f8u_C1R(f, 16, nullptr, 8, noWidth, 0.0f, 1.0f), ippStsNullPtrErr},
-        {"32f8u size before step", ippiScale_32f8u_C1R(f, 0, d, 8, noWidth, 0.0f, 1.0f), ippStsSizeErr},
-        {"32f8u step", ippiScale_32f8u_C1R(f, 0, d, 8, ok, 0.0f, 1.0f), ippStsStepErr},
-        {"8u32f step", ippiScale_8u32f_C3R(b, 4, fd, 0, ok, 0.0f, 1.0f), ippStsStepErr},
-        {"16u null", ippiScale_16u8u_C1R(nullptr, 4, d, 8, ok, ippAlgHintFast), ippStsNullPtrErr},
-        {"16u size before step", ippiScale_16u8u_C3R(u, 0, d, 8, {2, 0}, ippAlgHintFast), ippStsSizeErr},
-        {"16u step", ippiScale_16u8u_C4R(u, 4, d, -8, ok, ippAlgHintAccurate), ippStsStepErr},
-        {"convert null before size", ippiConvert_8u32f_C1R(b, 4, nullptr, 8, noWidth), ippStsNullPtrErr},
-        {"convert size before step", ippiConvert_8u32f_C3R(b, 0, fd, 8, noWidth), ippStsSizeErr},
-        {"convert step", ippiConvert_32f8u_C1R(f, 0, d, 8, ok, ippRndNear), ippStsStepErr},
-        {"convert C3 step", ippiConvert_32f8u_C3R(f, 16, d, 0, ok, ippRndZero), ippStsStepErr},
+        {"empty range before null", ip.ippiScale_32f8u_C1R(nullptr, 0, nullptr, 0, noWidth, 1.0f, 1.0f), ippStsScaleRangeErr},
+        {"reversed range", ip.ippiScale_32f8u_AC4R(f, 16, d, 8, ok, 2.0f, 1.0f), ippStsScaleRangeErr},
+        {"NaN range", ip.ippiScale_32f8u_C3R(f, 16, d, 8, ok, kNaN, 1.0f), ippStsScaleRangeErr},
+        {"NaN upper bound", ip.ippiScale_8u32f_C1R(b, 4, fd, 8, ok, 0.0f, kNaN), ippStsScaleRangeErr},
+        {"8u32f empty range before null", ip.ippiScale_8u32f_AC4R(nullptr, 4, fd, 8, noWidth, 3.0f, 3.0f), ippStsScaleRangeErr},
+        {"32f8u null before size", ip.ippiScale_32f8u_C1R(f, 16, nullptr, 8, noWidth, 0.0f, 1.0f), ippStsNullPtrErr},
+        {"32f8u size before step", ip.ippiScale_32f8u_C1R(f, 0, d, 8, noWidth, 0.0f, 1.0f), ippStsSizeErr},
+        {"32f8u step", ip.ippiScale_32f8u_C1R(f, 0, d, 8, ok, 0.0f, 1.0f), ippStsStepErr},
+        {"8u32f step", ip.ippiScale_8u32f_C3R(b, 4, fd, 0, ok, 0.0f, 1.0f), ippStsStepErr},
+        {"16u null", ip.ippiScale_16u8u_C1R(nullptr, 4, d, 8, ok, ippAlgHintFast), ippStsNullPtrErr},
+        {"16u size before step", ip.ippiScale_16u8u_C3R(u, 0, d, 8, {2, 0}, ippAlgHintFast), ippStsSizeErr},
+        {"16u step", ip.ippiScale_16u8u_C4R(u, 4, d, -8, ok, ippAlgHintAccurate), ippStsStepErr},
+        {"convert null before size", ip.ippiConvert_8u32f_C1R(b, 4, nullptr, 8, noWidth), ippStsNullPtrErr},
+        {"convert size before step", ip.ippiConvert_8u32f_C3R(b, 0, fd, 8, noWidth), ippStsSizeErr},
+        {"convert step", ip.ippiConvert_32f8u_C1R(f, 0, d, 8, ok, ippRndNear), ippStsStepErr},
+        {"convert C3 step", ip.ippiConvert_32f8u_C3R(f, 16, d, 0, ok, ippRndZero), ippStsStepErr},
     };
     for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (Ipp8u v : d) ASSERT_EQ(0x77, v);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arith, ArithConvertScale, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Arith, ArithConvertScale);
 
 } // namespace

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "primitives/arith/arith_test.h"
+#include "primitives/kit.h"
 
 namespace {
 
-using namespace arithtest;
+using namespace iptest;
 
 using CopyFn = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
 
@@ -13,7 +13,7 @@ using CopyFn = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
 // pointer, and the byte moves of one pixel for channel c: (source byte, destination byte).
 struct CopyMember {
     const char* name;
-    CopyFn fn;
+    const CopyFn* fn; // entry points of the five builds
     int srcPixel, dstPixel;
     bool srcChannel, dstChannel;
     std::function<std::vector<std::pair<int, int>>(int c)> moves;
@@ -27,18 +27,18 @@ std::vector<std::pair<int, int>> same(int n) {
 
 const std::vector<CopyMember>& copyMembers() {
     static const std::vector<CopyMember> members = {
-        {"C1R", ippiCopy_8u_C1R, 1, 1, false, false, [](int) { return same(1); }},
-        {"C3R", ippiCopy_8u_C3R, 3, 3, false, false, [](int) { return same(3); }},
-        {"C4R", ippiCopy_8u_C4R, 4, 4, false, false, [](int) { return same(4); }},
-        {"AC4R", ippiCopy_8u_AC4R, 4, 4, false, false, [](int) { return same(3); }},
-        {"C3CR", ippiCopy_8u_C3CR, 3, 3, true, true, [](int c) { return std::vector<std::pair<int, int>>{{c, c}}; }},
-        {"C4CR", ippiCopy_8u_C4CR, 4, 4, true, true, [](int c) { return std::vector<std::pair<int, int>>{{c, c}}; }},
-        {"C1C3R", ippiCopy_8u_C1C3R, 1, 3, false, true, [](int c) { return std::vector<std::pair<int, int>>{{0, c}}; }},
-        {"C3C1R", ippiCopy_8u_C3C1R, 3, 1, true, false, [](int c) { return std::vector<std::pair<int, int>>{{c, 0}}; }},
-        {"C1C4R", ippiCopy_8u_C1C4R, 1, 4, false, true, [](int c) { return std::vector<std::pair<int, int>>{{0, c}}; }},
-        {"C4C1R", ippiCopy_8u_C4C1R, 4, 1, true, false, [](int c) { return std::vector<std::pair<int, int>>{{c, 0}}; }},
-        {"AC4C3R", ippiCopy_8u_AC4C3R, 4, 3, false, false, [](int) { return same(3); }},
-        {"C3AC4R", ippiCopy_8u_C3AC4R, 3, 4, false, false, [](int) { return same(3); }},
+        {"C1R", ippiCopy_8u_C1R_arraddr, 1, 1, false, false, [](int) { return same(1); }},
+        {"C3R", ippiCopy_8u_C3R_arraddr, 3, 3, false, false, [](int) { return same(3); }},
+        {"C4R", ippiCopy_8u_C4R_arraddr, 4, 4, false, false, [](int) { return same(4); }},
+        {"AC4R", ippiCopy_8u_AC4R_arraddr, 4, 4, false, false, [](int) { return same(3); }},
+        {"C3CR", ippiCopy_8u_C3CR_arraddr, 3, 3, true, true, [](int c) { return std::vector<std::pair<int, int>>{{c, c}}; }},
+        {"C4CR", ippiCopy_8u_C4CR_arraddr, 4, 4, true, true, [](int c) { return std::vector<std::pair<int, int>>{{c, c}}; }},
+        {"C1C3R", ippiCopy_8u_C1C3R_arraddr, 1, 3, false, true, [](int c) { return std::vector<std::pair<int, int>>{{0, c}}; }},
+        {"C3C1R", ippiCopy_8u_C3C1R_arraddr, 3, 1, true, false, [](int c) { return std::vector<std::pair<int, int>>{{c, 0}}; }},
+        {"C1C4R", ippiCopy_8u_C1C4R_arraddr, 1, 4, false, true, [](int c) { return std::vector<std::pair<int, int>>{{0, c}}; }},
+        {"C4C1R", ippiCopy_8u_C4C1R_arraddr, 4, 1, true, false, [](int c) { return std::vector<std::pair<int, int>>{{c, 0}}; }},
+        {"AC4C3R", ippiCopy_8u_AC4C3R_arraddr, 4, 3, false, false, [](int) { return same(3); }},
+        {"C3AC4R", ippiCopy_8u_C3AC4R_arraddr, 3, 4, false, false, [](int) { return same(3); }},
     };
     return members;
 }
@@ -48,7 +48,6 @@ class ArithCopySet : public iptest::BuildTest {};
 // Every member against its byte moves; the bytes it must leave (alpha, other channels) keep their
 // random values, and the channel members only touch the bytes from the channel's pointer on.
 TEST_P(ArithCopySet, CopyMatchesReference) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(17);
     for (const CopyMember& m : copyMembers()) {
         const int channels = std::max(m.srcChannel ? m.srcPixel : 1, m.dstChannel ? m.dstPixel : 1);
@@ -64,38 +63,36 @@ TEST_P(ArithCopySet, CopyMatchesReference) {
                         for (auto mv : m.moves(c))
                             expected.row(y)[x * m.dstPixel + mv.second] = src.row(y)[x * m.srcPixel + mv.first];
                 SCOPED_TRACE(std::string(m.name) + " channel " + std::to_string(c) + " " + describe(s));
-                ASSERT_EQ(ippStsNoErr, m.fn(src.data() + so, src.step(), dst.data() + dOff, dst.step(), {s.width, s.height}));
+                ASSERT_EQ(ippStsNoErr, m.fn[ip.index](src.data() + so, src.step(), dst.data() + dOff, dst.step(), {s.width, s.height}));
                 ASSERT_TRUE(sameImage(expected, dst));
             }
     }
 }
 
 TEST_P(ArithCopySet, CopyChecks) {
-    iptest::ScopedBuild sb(build());
     Ipp8u a[64] = {};
     Ipp8u d[64];
     std::fill(d, d + 64, 0x77);
     for (const CopyMember& m : copyMembers()) {
-        EXPECT_EQ(ippStsNullPtrErr, m.fn(nullptr, 16, d, 16, {0, 0})) << m.name;
-        EXPECT_EQ(ippStsNullPtrErr, m.fn(a, 16, nullptr, 16, {2, 2})) << m.name;
-        EXPECT_EQ(ippStsSizeErr, m.fn(a, 16, d, 16, {0, 2})) << m.name;
-        EXPECT_EQ(ippStsSizeErr, m.fn(a, 16, d, 16, {2, -1})) << m.name;
+        EXPECT_EQ(ippStsNullPtrErr, m.fn[ip.index](nullptr, 16, d, 16, {0, 0})) << m.name;
+        EXPECT_EQ(ippStsNullPtrErr, m.fn[ip.index](a, 16, nullptr, 16, {2, 2})) << m.name;
+        EXPECT_EQ(ippStsSizeErr, m.fn[ip.index](a, 16, d, 16, {0, 2})) << m.name;
+        EXPECT_EQ(ippStsSizeErr, m.fn[ip.index](a, 16, d, 16, {2, -1})) << m.name;
         // No step check: a zero step copies the same row again.
-        EXPECT_EQ(ippStsNoErr, m.fn(a, 0, d + 32, 16, {1, 2})) << m.name;
+        EXPECT_EQ(ippStsNoErr, m.fn[ip.index](a, 0, d + 32, 16, {1, 2})) << m.name;
     }
     for (int i = 0; i < 32; ++i) ASSERT_EQ(0x77, d[i]) << "byte " << i << " written on error";
 }
 
 TEST_P(ArithCopySet, SetMatchesReference) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(19);
     using SetFn = IppStatus (*)(Ipp8u, Ipp8u*, int, IppiSize);
     struct Member {
         const char* name;
-        SetFn fn;
+        const SetFn* fn;
         int pixel;
     };
-    const Member members[] = {{"C1R", ippiSet_8u_C1R, 1}, {"C3CR", ippiSet_8u_C3CR, 3}, {"C4CR", ippiSet_8u_C4CR, 4}};
+    const Member members[] = {{"C1R", ippiSet_8u_C1R_arraddr, 1}, {"C3CR", ippiSet_8u_C3CR_arraddr, 3}, {"C4CR", ippiSet_8u_C4CR_arraddr, 4}};
     for (const Member& m : members)
         for (int c = 0; c < m.pixel; ++c)
             for (const Shape& s : shapes()) {
@@ -106,17 +103,17 @@ TEST_P(ArithCopySet, SetMatchesReference) {
                 for (int y = 0; y < s.height; ++y)
                     for (int x = 0; x < s.width; ++x) expected.row(y)[x * m.pixel + c] = value;
                 SCOPED_TRACE(std::string(m.name) + " channel " + std::to_string(c) + " " + describe(s));
-                ASSERT_EQ(ippStsNoErr, m.fn(value, dst.data() + c, dst.step(), {s.width, s.height}));
+                ASSERT_EQ(ippStsNoErr, m.fn[ip.index](value, dst.data() + c, dst.step(), {s.width, s.height}));
                 ASSERT_TRUE(sameImage(expected, dst));
             }
     Ipp8u d[16];
     std::fill(d, d + 16, 0x77);
-    EXPECT_EQ(ippStsNullPtrErr, ippiSet_8u_C1R(1, nullptr, 4, {0, 0}));
-    EXPECT_EQ(ippStsSizeErr, ippiSet_8u_C3CR(1, d, 4, {1, 0}));
-    EXPECT_EQ(ippStsSizeErr, ippiSet_8u_C4CR(1, d, 4, {-1, 1}));
+    EXPECT_EQ(ippStsNullPtrErr, ip.ippiSet_8u_C1R(1, nullptr, 4, {0, 0}));
+    EXPECT_EQ(ippStsSizeErr, ip.ippiSet_8u_C3CR(1, d, 4, {1, 0}));
+    EXPECT_EQ(ippStsSizeErr, ip.ippiSet_8u_C4CR(1, d, 4, {-1, 1}));
     for (Ipp8u v : d) ASSERT_EQ(0x77, v);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arith, ArithCopySet, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Arith, ArithCopySet);
 
 } // namespace

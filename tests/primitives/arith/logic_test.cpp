@@ -1,32 +1,31 @@
 #include <algorithm>
 
-#include "primitives/arith/arith_test.h"
+#include "primitives/kit.h"
 
 namespace {
 
-using namespace arithtest;
+using namespace iptest;
 
 using Binary = IppStatus (*)(const Ipp8u*, int, const Ipp8u*, int, Ipp8u*, int, IppiSize);
 using BinaryI = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
 
 struct LogicMember {
     const char* name;
-    Binary notInPlace;
-    BinaryI inPlace;
+    const Binary* notInPlace; // entry points of the five builds
+    const BinaryI* inPlace;
     int pixelBytes, processed;
     bool isOr;
 };
 
 const LogicMember kMembers[] = {
-    {"And_C1", ippiAnd_8u_C1R, ippiAnd_8u_C1IR, 1, 1, false}, {"And_C3", ippiAnd_8u_C3R, ippiAnd_8u_C3IR, 3, 3, false},
-    {"And_AC4", ippiAnd_8u_AC4R, ippiAnd_8u_AC4IR, 4, 3, false}, {"Or_C1", ippiOr_8u_C1R, ippiOr_8u_C1IR, 1, 1, true},
-    {"Or_C3", ippiOr_8u_C3R, ippiOr_8u_C3IR, 3, 3, true},       {"Or_AC4", ippiOr_8u_AC4R, ippiOr_8u_AC4IR, 4, 3, true},
+    {"And_C1", ippiAnd_8u_C1R_arraddr, ippiAnd_8u_C1IR_arraddr, 1, 1, false}, {"And_C3", ippiAnd_8u_C3R_arraddr, ippiAnd_8u_C3IR_arraddr, 3, 3, false},
+    {"And_AC4", ippiAnd_8u_AC4R_arraddr, ippiAnd_8u_AC4IR_arraddr, 4, 3, false}, {"Or_C1", ippiOr_8u_C1R_arraddr, ippiOr_8u_C1IR_arraddr, 1, 1, true},
+    {"Or_C3", ippiOr_8u_C3R_arraddr, ippiOr_8u_C3IR_arraddr, 3, 3, true},       {"Or_AC4", ippiOr_8u_AC4R_arraddr, ippiOr_8u_AC4IR_arraddr, 4, 3, true},
 };
 
 class ArithLogic : public iptest::BuildTest {};
 
 TEST_P(ArithLogic, MatchesReference) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(3);
     for (const LogicMember& m : kMembers)
         for (const Shape& s : shapes()) {
@@ -45,36 +44,35 @@ TEST_P(ArithLogic, MatchesReference) {
                     }
             SCOPED_TRACE(std::string(m.name) + " " + describe(s));
             IppiSize roi = {s.width, s.height};
-            ASSERT_EQ(ippStsNoErr, m.notInPlace(a.data(), a.step(), b.data(), b.step(), dst.data(), dst.step(), roi));
+            ASSERT_EQ(ippStsNoErr, m.notInPlace[ip.index](a.data(), a.step(), b.data(), b.step(), dst.data(), dst.step(), roi));
             ASSERT_TRUE(sameImage(expected, dst));
-            ASSERT_EQ(ippStsNoErr, m.inPlace(a.data(), a.step(), b.data(), b.step(), roi));
+            ASSERT_EQ(ippStsNoErr, m.inPlace[ip.index](a.data(), a.step(), b.data(), b.step(), roi));
             ASSERT_TRUE(sameImage(expectedI, b));
         }
 }
 
 // Steps before size; the three-channel members check the width before anything else.
 TEST_P(ArithLogic, CheckOrder) {
-    iptest::ScopedBuild sb(build());
     Ipp8u a[64] = {}, b[64] = {};
     Ipp8u d[64];
     std::fill(d, d + 64, 0x77);
     const IppiSize ok = {2, 2}, noWidth = {0, 2}, noHeight = {2, 0};
     const StatusCase cases[] = {
-        {"null before step", ippiAnd_8u_C1R(a, 0, nullptr, 8, d, 8, ok), ippStsNullPtrErr},
-        {"step before size", ippiAnd_8u_C1R(a, 8, b, 0, d, 8, noWidth), ippStsStepErr},
-        {"dst step", ippiOr_8u_C1R(a, 8, b, 8, d, -1, ok), ippStsStepErr},
-        {"size", ippiOr_8u_AC4R(a, 8, b, 8, d, 8, noHeight), ippStsSizeErr},
-        {"AC4 step before size", ippiAnd_8u_AC4IR(a, 0, d, 8, noHeight), ippStsStepErr},
-        {"C3 width before null", ippiAnd_8u_C3R(nullptr, 8, b, 8, d, 8, noWidth), ippStsSizeErr},
-        {"C3 width before step", ippiOr_8u_C3IR(a, 0, d, 8, noWidth), ippStsSizeErr},
-        {"C3 null before step", ippiOr_8u_C3R(a, 0, b, 8, nullptr, 8, ok), ippStsNullPtrErr},
-        {"C3 step before height", ippiAnd_8u_C3IR(a, 8, d, 0, noHeight), ippStsStepErr},
-        {"C1I null", ippiOr_8u_C1IR(a, 8, nullptr, 8, ok), ippStsNullPtrErr},
+        {"null before step", ip.ippiAnd_8u_C1R(a, 0, nullptr, 8, d, 8, ok), ippStsNullPtrErr},
+        {"step before size", ip.ippiAnd_8u_C1R(a, 8, b, 0, d, 8, noWidth), ippStsStepErr},
+        {"dst step", ip.ippiOr_8u_C1R(a, 8, b, 8, d, -1, ok), ippStsStepErr},
+        {"size", ip.ippiOr_8u_AC4R(a, 8, b, 8, d, 8, noHeight), ippStsSizeErr},
+        {"AC4 step before size", ip.ippiAnd_8u_AC4IR(a, 0, d, 8, noHeight), ippStsStepErr},
+        {"C3 width before null", ip.ippiAnd_8u_C3R(nullptr, 8, b, 8, d, 8, noWidth), ippStsSizeErr},
+        {"C3 width before step", ip.ippiOr_8u_C3IR(a, 0, d, 8, noWidth), ippStsSizeErr},
+        {"C3 null before step", ip.ippiOr_8u_C3R(a, 0, b, 8, nullptr, 8, ok), ippStsNullPtrErr},
+        {"C3 step before height", ip.ippiAnd_8u_C3IR(a, 8, d, 0, noHeight), ippStsStepErr},
+        {"C1I null", ip.ippiOr_8u_C1IR(a, 8, nullptr, 8, ok), ippStsNullPtrErr},
     };
     for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (int i = 0; i < 64; ++i) ASSERT_EQ(0x77, d[i]) << "byte " << i << " written on error";
 }
 
-INSTANTIATE_TEST_SUITE_P(Arith, ArithLogic, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Arith, ArithLogic);
 
 } // namespace

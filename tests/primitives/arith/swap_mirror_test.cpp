@@ -1,16 +1,15 @@
 #include <algorithm>
 
-#include "primitives/arith/arith_test.h"
+#include "primitives/kit.h"
 
 namespace {
 
-using namespace arithtest;
+using namespace iptest;
 
 class ArithSwapMirror : public iptest::BuildTest {};
 
 // Every order, repeated indices included; the in-place result equals the not-in-place one.
 TEST_P(ArithSwapMirror, SwapChannelsEveryOrder) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(23);
     int k = 0;
     for (int o = 0; o < 27; ++o) {
@@ -30,12 +29,12 @@ TEST_P(ArithSwapMirror, SwapChannelsEveryOrder) {
                              std::to_string(order[1]) + std::to_string(order[2]));
                 const IppiSize roi = {s.width, s.height};
                 if (pixel == 3) {
-                    ASSERT_EQ(ippStsNoErr, ippiSwapChannels_8u_C3R(src.data(), src.step(), dst.data(), dst.step(), roi, order));
+                    ASSERT_EQ(ippStsNoErr, ip.ippiSwapChannels_8u_C3R(src.data(), src.step(), dst.data(), dst.step(), roi, order));
                     ASSERT_TRUE(sameImage(expected, dst));
-                    ASSERT_EQ(ippStsNoErr, ippiSwapChannels_8u_C3IR(src.data(), src.step(), roi, order));
+                    ASSERT_EQ(ippStsNoErr, ip.ippiSwapChannels_8u_C3IR(src.data(), src.step(), roi, order));
                     ASSERT_TRUE(sameImage(expected, src));
                 } else {
-                    ASSERT_EQ(ippStsNoErr, ippiSwapChannels_8u_AC4R(src.data(), src.step(), dst.data(), dst.step(), roi, order));
+                    ASSERT_EQ(ippStsNoErr, ip.ippiSwapChannels_8u_AC4R(src.data(), src.step(), dst.data(), dst.step(), roi, order));
                     ASSERT_TRUE(sameImage(expected, dst));
                 }
             }
@@ -44,22 +43,21 @@ TEST_P(ArithSwapMirror, SwapChannelsEveryOrder) {
 }
 
 TEST_P(ArithSwapMirror, SwapChannelsChecks) {
-    iptest::ScopedBuild sb(build());
     Ipp8u src[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, d[12];
     const int bgr[3] = {2, 1, 0}, bad[3] = {0, 1, 3}, negative[3] = {-1, 1, 2};
-    ASSERT_EQ(ippStsNoErr, ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, bgr));
+    ASSERT_EQ(ippStsNoErr, ip.ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, bgr));
     EXPECT_EQ(3, d[0]);
     EXPECT_EQ(2, d[1]);
     EXPECT_EQ(1, d[2]);
     std::fill(d, d + 12, 0x77);
     const StatusCase cases[] = {
-        {"order out of range", ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, bad), ippStsChannelOrderErr},
-        {"negative order", ippiSwapChannels_8u_AC4R(src, 12, d, 12, {3, 1}, negative), ippStsChannelOrderErr},
-        {"null order", ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, nullptr), ippStsNullPtrErr},
-        {"null before size", ippiSwapChannels_8u_C3IR(nullptr, 12, {0, 1}, bgr), ippStsNullPtrErr},
-        {"size before step", ippiSwapChannels_8u_C3R(src, 0, d, 12, {0, 1}, bgr), ippStsSizeErr},
-        {"step before order", ippiSwapChannels_8u_C3IR(d, 0, {4, 1}, bad), ippStsStepErr},
-        {"dst step", ippiSwapChannels_8u_AC4R(src, 12, d, -12, {3, 1}, bad), ippStsStepErr},
+        {"order out of range", ip.ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, bad), ippStsChannelOrderErr},
+        {"negative order", ip.ippiSwapChannels_8u_AC4R(src, 12, d, 12, {3, 1}, negative), ippStsChannelOrderErr},
+        {"null order", ip.ippiSwapChannels_8u_C3R(src, 12, d, 12, {4, 1}, nullptr), ippStsNullPtrErr},
+        {"null before size", ip.ippiSwapChannels_8u_C3IR(nullptr, 12, {0, 1}, bgr), ippStsNullPtrErr},
+        {"size before step", ip.ippiSwapChannels_8u_C3R(src, 0, d, 12, {0, 1}, bgr), ippStsSizeErr},
+        {"step before order", ip.ippiSwapChannels_8u_C3IR(d, 0, {4, 1}, bad), ippStsStepErr},
+        {"dst step", ip.ippiSwapChannels_8u_AC4R(src, 12, d, -12, {3, 1}, bad), ippStsStepErr},
     };
     for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (Ipp8u v : d) ASSERT_EQ(0x77, v);
@@ -71,17 +69,16 @@ using MirrorIFn = IppStatus (*)(Ipp8u*, int, IppiSize, IppiAxis);
 // dst(x, y) = src(mx, my); AC4 moves bytes 0-2 and every destination pixel keeps its own byte 3,
 // in place too. A width of 1 (flips 1, 2) or a height of 1 (flips 0, 2) is refused untouched.
 TEST_P(ArithSwapMirror, MirrorMatchesReference) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(29);
     struct Member {
         const char* name;
-        MirrorFn fn;
-        MirrorIFn fnI;
+        const MirrorFn* fn; // entry points of the five builds
+        const MirrorIFn* fnI;
         int pixel, moved;
     };
-    const Member members[] = {{"C1", ippiMirror_8u_C1R, ippiMirror_8u_C1IR, 1, 1},
-                              {"C3", ippiMirror_8u_C3R, ippiMirror_8u_C3IR, 3, 3},
-                              {"AC4", ippiMirror_8u_AC4R, ippiMirror_8u_AC4IR, 4, 3}};
+    const Member members[] = {{"C1", ippiMirror_8u_C1R_arraddr, ippiMirror_8u_C1IR_arraddr, 1, 1},
+                              {"C3", ippiMirror_8u_C3R_arraddr, ippiMirror_8u_C3IR_arraddr, 3, 3},
+                              {"AC4", ippiMirror_8u_AC4R_arraddr, ippiMirror_8u_AC4IR_arraddr, 4, 3}};
     for (const Member& m : members)
         for (int flip = 0; flip < 3; ++flip)
             for (const Shape& s : shapes())
@@ -106,49 +103,46 @@ TEST_P(ArithSwapMirror, MirrorMatchesReference) {
                     const IppiAxis axis = IppiAxis(flip);
                     const bool refused = (flip != 1 && h < 2) || (flip != 0 && w < 2);
                     if (refused) {
-                        GuardedImage before = dst;
-                        EXPECT_EQ(ippStsSizeErr, m.fn(src.data(), src.step(), dst.data(), dst.step(), {w, h}, axis));
-                        EXPECT_TRUE(unchanged(before, dst));
-                        before = io;
-                        EXPECT_EQ(ippStsSizeErr, m.fnI(io.data(), io.step(), {w, h}, axis));
-                        EXPECT_TRUE(unchanged(before, io));
+                        const Snapshot dstBefore(dst), ioBefore(io);
+                        EXPECT_EQ(ippStsSizeErr, m.fn[ip.index](src.data(), src.step(), dst.data(), dst.step(), {w, h}, axis));
+                        EXPECT_TRUE(dstBefore.unchanged());
+                        EXPECT_EQ(ippStsSizeErr, m.fnI[ip.index](io.data(), io.step(), {w, h}, axis));
+                        EXPECT_TRUE(ioBefore.unchanged());
                         continue;
                     }
-                    ASSERT_EQ(ippStsNoErr, m.fn(src.data(), src.step(), dst.data(), dst.step(), {w, h}, axis));
+                    ASSERT_EQ(ippStsNoErr, m.fn[ip.index](src.data(), src.step(), dst.data(), dst.step(), {w, h}, axis));
                     ASSERT_TRUE(sameImage(expected, dst));
-                    ASSERT_EQ(ippStsNoErr, m.fnI(io.data(), io.step(), {w, h}, axis));
+                    ASSERT_EQ(ippStsNoErr, m.fnI[ip.index](io.data(), io.step(), {w, h}, axis));
                     ASSERT_TRUE(sameImage(expectedI, io));
                 }
 }
 
 // The in-place 180-degree turn reverses the middle row of an odd height too.
 TEST_P(ArithSwapMirror, InPlaceTurnReversesMiddleRow) {
-    iptest::ScopedBuild sb(build());
     Ipp8u img[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    ASSERT_EQ(ippStsNoErr, ippiMirror_8u_C1IR(img, 3, {3, 3}, ippAxsBoth));
+    ASSERT_EQ(ippStsNoErr, ip.ippiMirror_8u_C1IR(img, 3, {3, 3}, ippAxsBoth));
     const Ipp8u turned[9] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(turned[i], img[i]) << i;
 }
 
 TEST_P(ArithSwapMirror, MirrorChecks) {
-    iptest::ScopedBuild sb(build());
     Ipp8u a[16] = {}, d[16];
     std::fill(d, d + 16, 0x77);
     const StatusCase cases[] = {
-        {"one row, flip 0", ippiMirror_8u_C1R(a, 4, d, 4, {4, 1}, ippAxsHorizontal), ippStsSizeErr},
-        {"flip 3", ippiMirror_8u_C1R(a, 4, d, 4, {4, 4}, IppiAxis(3)), ippStsMirrorFlipErr},
-        {"flip -1", ippiMirror_8u_AC4IR(d, 4, {1, 4}, IppiAxis(-1)), ippStsMirrorFlipErr},
-        {"one column, flip 1", ippiMirror_8u_C1R(a, 4, d, 4, {1, 4}, ippAxsVertical), ippStsSizeErr},
-        {"one column, flip 2", ippiMirror_8u_C3IR(d, 4, {1, 4}, ippAxsBoth), ippStsSizeErr},
-        {"flip before one row", ippiMirror_8u_C3R(a, 4, d, 4, {4, 1}, IppiAxis(7)), ippStsMirrorFlipErr},
-        {"size before flip", ippiMirror_8u_C1R(a, 4, d, 4, {0, 4}, IppiAxis(7)), ippStsSizeErr},
-        {"null before size", ippiMirror_8u_AC4R(nullptr, 4, d, 4, {0, 0}, ippAxsBoth), ippStsNullPtrErr},
-        {"null in place", ippiMirror_8u_C1IR(nullptr, 4, {4, 4}, ippAxsBoth), ippStsNullPtrErr},
+        {"one row, flip 0", ip.ippiMirror_8u_C1R(a, 4, d, 4, {4, 1}, ippAxsHorizontal), ippStsSizeErr},
+        {"flip 3", ip.ippiMirror_8u_C1R(a, 4, d, 4, {4, 4}, IppiAxis(3)), ippStsMirrorFlipErr},
+        {"flip -1", ip.ippiMirror_8u_AC4IR(d, 4, {1, 4}, IppiAxis(-1)), ippStsMirrorFlipErr},
+        {"one column, flip 1", ip.ippiMirror_8u_C1R(a, 4, d, 4, {1, 4}, ippAxsVertical), ippStsSizeErr},
+        {"one column, flip 2", ip.ippiMirror_8u_C3IR(d, 4, {1, 4}, ippAxsBoth), ippStsSizeErr},
+        {"flip before one row", ip.ippiMirror_8u_C3R(a, 4, d, 4, {4, 1}, IppiAxis(7)), ippStsMirrorFlipErr},
+        {"size before flip", ip.ippiMirror_8u_C1R(a, 4, d, 4, {0, 4}, IppiAxis(7)), ippStsSizeErr},
+        {"null before size", ip.ippiMirror_8u_AC4R(nullptr, 4, d, 4, {0, 0}, ippAxsBoth), ippStsNullPtrErr},
+        {"null in place", ip.ippiMirror_8u_C1IR(nullptr, 4, {4, 4}, ippAxsBoth), ippStsNullPtrErr},
     };
     for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (Ipp8u v : d) ASSERT_EQ(0x77, v);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arith, ArithSwapMirror, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Arith, ArithSwapMirror);
 
 } // namespace

@@ -34,6 +34,23 @@ inline void yuvToRgb(int Y, int U, int V, uint8_t* d) {
 }
 inline void yuvToRgb(const uint8_t* s, uint8_t* d) { yuvToRgb(s[0], s[1], s[2], d); }
 
+// One row of packed 4:2:2 from the formulas, with the odd-width and width-1 rules.
+inline void yuv422Row(const uint8_t* s, uint8_t* d, int width) {
+    for (int x = 0; x < width; ++x) {
+        int pair = x / 2, y = s[2 * x], u, v;
+        if (width == 1) {
+            u = v = s[1];
+        } else if (x == width - 1 && width % 2 == 1) {
+            u = s[2 * x + 1];
+            v = s[4 * pair - 1];
+        } else {
+            u = s[4 * pair + 1];
+            v = s[4 * pair + 3];
+        }
+        yuvToRgb(y, u, v, d + 3 * x);
+    }
+}
+
 inline void rgbToGray(const uint8_t* s, uint8_t* d) { d[0] = uint8_t((1225 * s[0] + 2404 * s[1] + 467 * s[2] + 2048) >> 12); }
 
 inline void rgbToHls(const uint8_t* s, uint8_t* d) {

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "primitives/color/color_reference.h"
-#include "primitives/color/color_test_util.h"
+#include "primitives/kit.h"
 
 namespace {
 
@@ -13,34 +13,34 @@ using RefFn = void (*)(const uint8_t*, uint8_t*);
 
 struct Conv {
     const char* name;
-    ConvFn fn;
+    const ConvFn* fn; // entry points of the five builds
     int srcCh, dstCh;
     RefFn ref;
 };
 void PrintTo(const Conv& c, std::ostream* os) { *os << c.name; }
 
 const Conv kConvs[] = {
-    {"RGBToYUV_C3", ippiRGBToYUV_8u_C3R, 3, 3, colorref::rgbToYuv},
-    {"RGBToYUV_AC4", ippiRGBToYUV_8u_AC4R, 4, 4, colorref::rgbToYuv},
-    {"YUVToRGB_C3", ippiYUVToRGB_8u_C3R, 3, 3, colorref::yuvToRgb},
-    {"YUVToRGB_AC4", ippiYUVToRGB_8u_AC4R, 4, 4, colorref::yuvToRgb},
-    {"RGBToGray_C3C1", ippiRGBToGray_8u_C3C1R, 3, 1, colorref::rgbToGray},
-    {"RGBToGray_AC4C1", ippiRGBToGray_8u_AC4C1R, 4, 1, colorref::rgbToGray},
-    {"RGBToHLS_C3", ippiRGBToHLS_8u_C3R, 3, 3, colorref::rgbToHls},
-    {"RGBToHLS_AC4", ippiRGBToHLS_8u_AC4R, 4, 4, colorref::rgbToHls},
-    {"HLSToRGB_C3", ippiHLSToRGB_8u_C3R, 3, 3, colorref::hlsToRgb},
-    {"HLSToRGB_AC4", ippiHLSToRGB_8u_AC4R, 4, 4, colorref::hlsToRgb},
-    {"RGBToHSV_C3", ippiRGBToHSV_8u_C3R, 3, 3, colorref::rgbToHsv},
-    {"RGBToHSV_AC4", ippiRGBToHSV_8u_AC4R, 4, 4, colorref::rgbToHsv},
-    {"HSVToRGB_C3", ippiHSVToRGB_8u_C3R, 3, 3, colorref::hsvToRgb},
-    {"HSVToRGB_AC4", ippiHSVToRGB_8u_AC4R, 4, 4, colorref::hsvToRgb},
-    {"RGBToLUV_C3", ippiRGBToLUV_8u_C3R, 3, 3, colorref::rgbToLuv},
-    {"RGBToLUV_AC4", ippiRGBToLUV_8u_AC4R, 4, 4, colorref::rgbToLuv},
-    {"LUVToRGB_C3", ippiLUVToRGB_8u_C3R, 3, 3, colorref::luvToRgb},
-    {"LUVToRGB_AC4", ippiLUVToRGB_8u_AC4R, 4, 4, colorref::luvToRgb},
+    {"RGBToYUV_C3", ippiRGBToYUV_8u_C3R_arraddr, 3, 3, colorref::rgbToYuv},
+    {"RGBToYUV_AC4", ippiRGBToYUV_8u_AC4R_arraddr, 4, 4, colorref::rgbToYuv},
+    {"YUVToRGB_C3", ippiYUVToRGB_8u_C3R_arraddr, 3, 3, colorref::yuvToRgb},
+    {"YUVToRGB_AC4", ippiYUVToRGB_8u_AC4R_arraddr, 4, 4, colorref::yuvToRgb},
+    {"RGBToGray_C3C1", ippiRGBToGray_8u_C3C1R_arraddr, 3, 1, colorref::rgbToGray},
+    {"RGBToGray_AC4C1", ippiRGBToGray_8u_AC4C1R_arraddr, 4, 1, colorref::rgbToGray},
+    {"RGBToHLS_C3", ippiRGBToHLS_8u_C3R_arraddr, 3, 3, colorref::rgbToHls},
+    {"RGBToHLS_AC4", ippiRGBToHLS_8u_AC4R_arraddr, 4, 4, colorref::rgbToHls},
+    {"HLSToRGB_C3", ippiHLSToRGB_8u_C3R_arraddr, 3, 3, colorref::hlsToRgb},
+    {"HLSToRGB_AC4", ippiHLSToRGB_8u_AC4R_arraddr, 4, 4, colorref::hlsToRgb},
+    {"RGBToHSV_C3", ippiRGBToHSV_8u_C3R_arraddr, 3, 3, colorref::rgbToHsv},
+    {"RGBToHSV_AC4", ippiRGBToHSV_8u_AC4R_arraddr, 4, 4, colorref::rgbToHsv},
+    {"HSVToRGB_C3", ippiHSVToRGB_8u_C3R_arraddr, 3, 3, colorref::hsvToRgb},
+    {"HSVToRGB_AC4", ippiHSVToRGB_8u_AC4R_arraddr, 4, 4, colorref::hsvToRgb},
+    {"RGBToLUV_C3", ippiRGBToLUV_8u_C3R_arraddr, 3, 3, colorref::rgbToLuv},
+    {"RGBToLUV_AC4", ippiRGBToLUV_8u_AC4R_arraddr, 4, 4, colorref::rgbToLuv},
+    {"LUVToRGB_C3", ippiLUVToRGB_8u_C3R_arraddr, 3, 3, colorref::luvToRgb},
+    {"LUVToRGB_AC4", ippiLUVToRGB_8u_AC4R_arraddr, 4, 4, colorref::luvToRgb},
 };
 
-class ColorConvert : public colortest::BuildCaseTest<Conv> {
+class ColorConvert : public iptest::BuildCaseTest<Conv> {
 protected:
     // Converts src into a destination pre-filled with random bytes and compares the whole
     // destination buffer with the reference, so guards, padding and alpha bytes are checked too.
@@ -52,21 +52,20 @@ protected:
         std::vector<uint8_t> expected = dst.raw();
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                c.ref(src.row(y) + x * c.srcCh, colortest::rawAt(expected, dst, y, x * c.dstCh));
-        iptest::ScopedBuild sb(build());
-        ASSERT_EQ(c.fn(src.data(), src.step(), dst.data(), dst.step(), {width, height}), ippStsNoErr);
-        EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), c.dstCh));
+                c.ref(src.row(y) + x * c.srcCh, dst.rawAt(expected, y, x * c.dstCh));
+        ASSERT_EQ(c.fn[ip.index](src.data(), src.step(), dst.data(), dst.step(), {width, height}), ippStsNoErr);
+        EXPECT_TRUE(iptest::sameBuffer(expected, dst, c.dstCh));
     }
 };
 
-// Every SIMD tail: widths around one and two blocks of 16, steps longer than the row.
+// Every SIMD tail, steps equal to the row or longer.
 TEST_P(ColorConvert, WidthsAndSteps) {
-    for (int width : {1, 2, 3, 7, 15, 16, 17, 31, 33, 64, 130}) {
-        SCOPED_TRACE("width " + std::to_string(width));
-        iptest::GuardedImage src(width * param().srcCh, 3, 5);
-        std::mt19937 rng(width);
+    for (const iptest::Shape& s : iptest::shapes()) {
+        SCOPED_TRACE(iptest::describe(s));
+        iptest::GuardedImage src(s.width * param().srcCh, s.height, s.srcPad);
+        std::mt19937 rng(s.width);
         src.randomize(rng);
-        convertAndCompare(src, width, 3);
+        convertAndCompare(src, s.width, s.height, s.dstPad);
     }
 }
 
@@ -111,7 +110,6 @@ TEST_P(ColorConvert, Exhaustive) {
 // Null pointers before the size; nothing written on error; steps are not checked.
 TEST_P(ColorConvert, ArgumentChecks) {
     const Conv& c = param();
-    iptest::ScopedBuild sb(build());
     uint8_t src[64] = {10, 200, 30, 0, 40, 50, 60, 0};
     uint8_t dst[64];
     std::fill(std::begin(dst), std::end(dst), 0x5A);
@@ -124,12 +122,12 @@ TEST_P(ColorConvert, ArgumentChecks) {
                        {true, false, {0, 1}, ippStsNullPtrErr}, {false, false, {0, 1}, ippStsSizeErr},
                        {false, false, {1, 0}, ippStsSizeErr},   {false, false, {-3, 2}, ippStsSizeErr}};
     for (const Bad& b : bad) {
-        EXPECT_EQ(c.fn(b.nullSrc ? nullptr : src, 8, b.nullDst ? nullptr : dst, 8, b.size), b.status)
+        EXPECT_EQ(c.fn[ip.index](b.nullSrc ? nullptr : src, 8, b.nullDst ? nullptr : dst, 8, b.size), b.status)
             << b.size.width << " x " << b.size.height;
         for (uint8_t v : dst) ASSERT_EQ(v, 0x5A);
     }
     // Source step 0 reads one row twice; a negative destination step writes upwards.
-    ASSERT_EQ(c.fn(src, 0, dst + 32, -32, {2, 2}), ippStsNoErr);
+    ASSERT_EQ(c.fn[ip.index](src, 0, dst + 32, -32, {2, 2}), ippStsNoErr);
     uint8_t expected[8];
     c.ref(src, expected);
     c.ref(src + c.srcCh, expected + c.dstCh);
@@ -140,8 +138,6 @@ TEST_P(ColorConvert, ArgumentChecks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Color, ColorConvert,
-                         ::testing::Combine(::testing::ValuesIn(iptest::allBuilds()), ::testing::ValuesIn(kConvs)),
-                         colortest::buildCaseName<Conv>);
+IP_INSTANTIATE_BUILD_CASES(Color, ColorConvert, kConvs);
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "primitives/color/color_reference.h"
-#include "primitives/color/color_test_util.h"
+#include "primitives/kit.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ struct Layout {
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 const Layout kLayouts[] = {{"C3R", 3, false}, {"AC4R", 4, false}, {"C3IR", 3, true}, {"AC4IR", 4, true}};
 
-IppStatus callTwist(const Layout& l, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, IppiSize size,
+IppStatus callTwist(const iptest::Primitives& ip, const Layout& l, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, IppiSize size,
                     const float t[3][4]) {
     if (l.inPlace)
-        return l.ch == 3 ? ippiColorTwist32f_8u_C3IR(dst, dstStep, size, t)
-                         : ippiColorTwist32f_8u_AC4IR(dst, dstStep, size, t);
-    return l.ch == 3 ? ippiColorTwist32f_8u_C3R(src, srcStep, dst, dstStep, size, t)
-                     : ippiColorTwist32f_8u_AC4R(src, srcStep, dst, dstStep, size, t);
+        return l.ch == 3 ? ip.ippiColorTwist32f_8u_C3IR(dst, dstStep, size, t)
+                         : ip.ippiColorTwist32f_8u_AC4IR(dst, dstStep, size, t);
+    return l.ch == 3 ? ip.ippiColorTwist32f_8u_C3R(src, srcStep, dst, dstStep, size, t)
+                     : ip.ippiColorTwist32f_8u_AC4R(src, srcStep, dst, dstStep, size, t);
 }
 
 struct Matrix {
@@ -44,12 +44,12 @@ const Matrix kMatrices[] = {
     {"huge", {{3e9f, 0, 0, -1e10f}, {-2e9f, 1.0f, 0, 0}, {0, 0, 1e7f, 0.5f}}},
 };
 
-class ColorTwist : public colortest::BuildCaseTest<Layout> {};
+class ColorTwist : public iptest::BuildCaseTest<Layout> {};
 
 TEST_P(ColorTwist, MatchesReference) {
     const Layout& l = param();
     for (const Matrix& m : kMatrices)
-        for (int width : {1, 3, 15, 16, 17, 33, 130}) {
+        for (int width : iptest::widths()) {
             SCOPED_TRACE(std::string(m.name) + ", width " + std::to_string(width));
             const int height = 3;
             iptest::GuardedImage src(width * l.ch, height, 2), dst(width * l.ch, height, 6);
@@ -60,10 +60,9 @@ TEST_P(ColorTwist, MatchesReference) {
             std::vector<uint8_t> expected = dst.raw();
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
-                    colorref::colorTwist(m.t, src.row(y) + x * l.ch, colortest::rawAt(expected, dst, y, x * l.ch));
-            iptest::ScopedBuild sb(build());
-            ASSERT_EQ(callTwist(l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
-            EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), l.ch));
+                    colorref::colorTwist(m.t, src.row(y) + x * l.ch, dst.rawAt(expected, y, x * l.ch));
+            ASSERT_EQ(callTwist(ip, l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
+            EXPECT_TRUE(iptest::sameBuffer(expected, dst, l.ch));
         }
 }
 
@@ -80,10 +79,9 @@ TEST_P(ColorTwist, Sample) {
     std::vector<uint8_t> expected = dst.raw();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            colorref::colorTwist(m.t, src.row(y) + x * l.ch, colortest::rawAt(expected, dst, y, x * l.ch));
-    iptest::ScopedBuild sb(build());
-    ASSERT_EQ(callTwist(l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
-    EXPECT_TRUE(colortest::sameBuffer(expected, dst.raw(), colortest::kGuard, dst.step(), l.ch));
+            colorref::colorTwist(m.t, src.row(y) + x * l.ch, dst.rawAt(expected, y, x * l.ch));
+    ASSERT_EQ(callTwist(ip, l, src.data(), src.step(), dst.data(), dst.step(), {width, height}, m.t), ippStsNoErr);
+    EXPECT_TRUE(iptest::sameBuffer(expected, dst, l.ch));
 }
 
 // One row of pixels whose bytes run through every value.
@@ -95,14 +93,14 @@ std::vector<uint8_t> everyValueRow(const Layout& l) {
 
 // Twists the row `src` under each caller rounding mode: the bytes must be `expected` whatever
 // the mode, and the caller's mode must survive the call.
-void expectSameInEveryRoundingMode(const Layout& l, const float t[3][4], const std::vector<uint8_t>& src,
+void expectSameInEveryRoundingMode(const iptest::Primitives& ip, const Layout& l, const float t[3][4], const std::vector<uint8_t>& src,
                                    const std::vector<uint8_t>& expected) {
     const int width = int(src.size()) / l.ch;
     for (int mode : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
         SCOPED_TRACE("rounding mode " + std::to_string(mode));
         std::vector<uint8_t> dst = src;
         ASSERT_EQ(std::fesetround(mode), 0);
-        IppStatus st = callTwist(l, src.data(), int(src.size()), dst.data(), int(dst.size()), {width, 1}, t);
+        IppStatus st = callTwist(ip, l, src.data(), int(src.size()), dst.data(), int(dst.size()), {width, 1}, t);
         int after = std::fegetround();
         std::fesetround(FE_TONEAREST);
         ASSERT_EQ(st, ippStsNoErr);
@@ -122,8 +120,7 @@ TEST_P(ColorTwist, TiesToEvenInEveryRoundingMode) {
             int v = src[x * l.ch + k];
             expected[x * l.ch + k] = uint8_t(v == 255 ? 255 : v % 2 ? v + 1 : v);
         }
-    iptest::ScopedBuild sb(build());
-    expectSameInEveryRoundingMode(l, t, src, expected);
+    expectSameInEveryRoundingMode(ip, l, t, src, expected);
 }
 
 // Inexact products and sums: a directed caller mode must not move them either (0.1 x 13 + 0.2
@@ -134,8 +131,7 @@ TEST_P(ColorTwist, InexactSumsIgnoreRoundingMode) {
     const std::vector<uint8_t> src = everyValueRow(l);
     std::vector<uint8_t> expected = src;
     for (size_t x = 0; x < src.size() / l.ch; ++x) colorref::colorTwist(t, &src[x * l.ch], &expected[x * l.ch]);
-    iptest::ScopedBuild sb(build());
-    expectSameInEveryRoundingMode(l, t, src, expected);
+    expectSameInEveryRoundingMode(ip, l, t, src, expected);
 }
 
 // Just above one half: nearest gives 1 (a single-precision x + 0.5 would sum to the tie 1.0).
@@ -144,8 +140,7 @@ TEST_P(ColorTwist, JustAboveHalfRoundsUp) {
     const float t[3][4] = {{0, 0, 0, above}, {0, 0, 0, below}, {0, 0, 0, 0.5f}};
     uint8_t px[4 * 20];
     for (uint8_t& b : px) b = 77;
-    iptest::ScopedBuild sb(build());
-    ASSERT_EQ(callTwist(param(), px, 80, px, 80, {20, 1}, t), ippStsNoErr);
+    ASSERT_EQ(callTwist(ip, param(), px, 80, px, 80, {20, 1}, t), ippStsNoErr);
     for (int x = 0; x < 20; ++x) {
         const uint8_t* p = px + x * param().ch;
         EXPECT_EQ(p[0], 1) << "pixel " << x;
@@ -160,25 +155,22 @@ TEST_P(ColorTwist, ArgumentChecks) {
     const float t[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     uint8_t src[16] = {1, 2, 3, 4}, dst[16];
     std::fill(std::begin(dst), std::end(dst), 0x5A);
-    iptest::ScopedBuild sb(build());
-    EXPECT_EQ(callTwist(l, src, 16, dst, 16, {1, 1}, nullptr), ippStsNullPtrErr);
-    EXPECT_EQ(callTwist(l, src, 16, nullptr, 16, {1, 1}, t), ippStsNullPtrErr);
-    EXPECT_EQ(callTwist(l, src, 0, nullptr, 0, {0, 0}, t), ippStsNullPtrErr);
+    EXPECT_EQ(callTwist(ip, l, src, 16, dst, 16, {1, 1}, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(callTwist(ip, l, src, 16, nullptr, 16, {1, 1}, t), ippStsNullPtrErr);
+    EXPECT_EQ(callTwist(ip, l, src, 0, nullptr, 0, {0, 0}, t), ippStsNullPtrErr);
     if (!l.inPlace) {
-        EXPECT_EQ(callTwist(l, nullptr, 16, dst, 16, {1, 1}, t), ippStsNullPtrErr);
+        EXPECT_EQ(callTwist(ip, l, nullptr, 16, dst, 16, {1, 1}, t), ippStsNullPtrErr);
     }
-    EXPECT_EQ(callTwist(l, src, 0, dst, 0, {0, 1}, t), ippStsSizeErr);
-    EXPECT_EQ(callTwist(l, src, 0, dst, 0, {1, -1}, t), ippStsSizeErr);
-    EXPECT_EQ(callTwist(l, src, 16, dst, 0, {1, 1}, t), ippStsStepErr);
-    EXPECT_EQ(callTwist(l, src, 16, dst, -16, {1, 1}, t), ippStsStepErr);
+    EXPECT_EQ(callTwist(ip, l, src, 0, dst, 0, {0, 1}, t), ippStsSizeErr);
+    EXPECT_EQ(callTwist(ip, l, src, 0, dst, 0, {1, -1}, t), ippStsSizeErr);
+    EXPECT_EQ(callTwist(ip, l, src, 16, dst, 0, {1, 1}, t), ippStsStepErr);
+    EXPECT_EQ(callTwist(ip, l, src, 16, dst, -16, {1, 1}, t), ippStsStepErr);
     if (!l.inPlace) {
-        EXPECT_EQ(callTwist(l, src, 0, dst, 16, {1, 1}, t), ippStsStepErr);
+        EXPECT_EQ(callTwist(ip, l, src, 0, dst, 16, {1, 1}, t), ippStsStepErr);
     }
     for (uint8_t v : dst) ASSERT_EQ(v, 0x5A);
 }
 
-INSTANTIATE_TEST_SUITE_P(Color, ColorTwist,
-                         ::testing::Combine(::testing::ValuesIn(iptest::allBuilds()), ::testing::ValuesIn(kLayouts)),
-                         colortest::buildCaseName<Layout>);
+IP_INSTANTIATE_BUILD_CASES(Color, ColorTwist, kLayouts);
 
 } // namespace

@@ -1,42 +1,19 @@
 // Piecewise-linear look-up: table construction from levels and values, applied in every build.
-#include "primitives/threshold/family_util.h"
+#include <algorithm>
 
-#include <cmath>
+#include "primitives/kit.h"
+#include "primitives/threshold/threshold_reference.h"
 
 namespace {
 
-using iptest::GuardedImage;
-using thrtest::kPad;
-using thrtest::kRows;
+using namespace iptest;
 
 struct Curve {
     std::vector<Ipp32s> levels, values;
 };
 
-int clampTo(long long v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : int(v)); }
-
-// The table as the rules build it; -1 would mark an entry no rule wrote.
 std::vector<int> referenceTable(const Curve& c) {
-    const std::vector<Ipp32s>& L = c.levels;
-    const std::vector<Ipp32s>& V = c.values;
-    const int n = int(L.size());
-    std::vector<int> t(256, -1);
-    for (int i = 0; i < 256; ++i)
-        if (i < L[0]) t[i] = i;
-    for (int k = 0; k + 1 < n; ++k) {
-        if (L[k + 1] <= L[k]) continue;
-        const int a = clampTo(L[k], 0, 255), b = clampTo(L[k + 1], 0, 256);
-        if (b - a == 1) {
-            t[a] = clampTo(V[k], 0, 255);
-            continue;
-        }
-        const double slope = double(Ipp64s(V[k + 1]) - V[k]) / double(Ipp64s(L[k + 1]) - L[k]);
-        const double intercept = V[k] + 0.5 - L[k] * slope;
-        for (int i = a; i < b; ++i) t[i] = clampTo((long long)std::trunc(i * slope + intercept), 0, 255);
-    }
-    for (int i = 0; i < 256; ++i)
-        if (i >= L[n - 1]) t[i] = i;
-    return t;
+    return thrref::lutTable(c.levels.data(), c.values.data(), int(c.levels.size()));
 }
 
 std::vector<Curve> curves() {
@@ -68,18 +45,17 @@ std::vector<Curve> curves() {
     return cs;
 }
 
-class ThresholdLut : public iptest::BuildTest {};
+class ThresholdLut : public BuildTest {};
 
 // A row holding every level shows the whole table.
 TEST_P(ThresholdLut, TableOfEveryCurve) {
-    iptest::ScopedBuild sb(build());
     Ipp8u levels[256];
     for (int i = 0; i < 256; ++i) levels[i] = Ipp8u(i);
     for (const Curve& c : curves()) {
         const std::vector<int> ref = referenceTable(c);
         for (int i = 0; i < 256; ++i) ASSERT_GE(ref[i], 0) << "entry " << i << " written by no rule";
         Ipp8u out[256];
-        ASSERT_EQ(ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, c.values.data(), c.levels.data(),
+        ASSERT_EQ(ip.ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, c.values.data(), c.levels.data(),
                                         int(c.levels.size())),
                   ippStsNoErr);
         for (int i = 0; i < 256; ++i)
@@ -88,23 +64,21 @@ TEST_P(ThresholdLut, TableOfEveryCurve) {
 }
 
 TEST_P(ThresholdLut, KnownTables) {
-    iptest::ScopedBuild sb(build());
     Ipp8u levels[256], out[256];
     for (int i = 0; i < 256; ++i) levels[i] = Ipp8u(i);
     const Ipp32s lv[2] = {0, 255}, up[2] = {0, 255}, down[2] = {255, 0};
-    ASSERT_EQ(ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, up, lv, 2), ippStsNoErr);
+    ASSERT_EQ(ip.ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, up, lv, 2), ippStsNoErr);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(out[i], i);
-    ASSERT_EQ(ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, down, lv, 2), ippStsNoErr);
+    ASSERT_EQ(ip.ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, down, lv, 2), ippStsNoErr);
     for (int i = 0; i < 255; ++i) EXPECT_EQ(out[i], 255 - i);
     EXPECT_EQ(out[255], 255); // the last level starts the identity part
     const Ipp32s lv256[2] = {0, 256}, inv[2] = {255, -1};
-    ASSERT_EQ(ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, inv, lv256, 2), ippStsNoErr);
+    ASSERT_EQ(ip.ippiLUT_Linear_8u_C1R(levels, 256, out, 256, {256, 1}, inv, lv256, 2), ippStsNoErr);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(out[i], 255 - i);
 }
 
 // Random images in the three layouts, one curve per channel; AC4 keeps the destination's alpha.
 TEST_P(ThresholdLut, LayoutsMatchReference) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(9);
     const std::vector<Curve> cs = curves();
     for (size_t k = 0; k + 2 < cs.size(); ++k) {
@@ -114,38 +88,40 @@ TEST_P(ThresholdLut, LayoutsMatchReference) {
         const Ipp32s* lv[3] = {ch[0]->levels.data(), ch[1]->levels.data(), ch[2]->levels.data()};
         int counts[3] = {int(ch[0]->levels.size()), int(ch[1]->levels.size()), int(ch[2]->levels.size())};
         for (int channels : {1, 3, 4})
-            for (int w : thrtest::widths()) {
-                const int bytes = w * channels;
-                GuardedImage src(bytes, kRows, kPad), dst(bytes, kRows, kPad + 2);
+            for (const Shape& s : shapes()) {
+                const int w = s.width, h = s.height, bytes = w * channels;
+                GuardedImage src(bytes, h, s.srcPad), dst(bytes, h, s.dstPad + 2);
                 src.randomize(rng);
                 dst.randomize(rng);
-                std::vector<uint8_t> expected = thrtest::rowsOf(dst);
-                for (int y = 0; y < kRows; ++y)
+                std::vector<uint8_t> expected = dst.region();
+                for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
                         for (int c = 0; c < (channels == 1 ? 1 : 3); ++c)
                             expected[size_t(y) * bytes + x * channels + c] =
                                 Ipp8u(tables[c][src.row(y)[x * channels + c]]);
                 IppStatus st;
                 if (channels == 1)
-                    st = ippiLUT_Linear_8u_C1R(src.data(), src.step(), dst.data(), dst.step(), {w, kRows}, values[0],
+                    st = ip.ippiLUT_Linear_8u_C1R(src.data(), src.step(), dst.data(), dst.step(), {w, h}, values[0],
                                                lv[0], counts[0]);
                 else if (channels == 3)
-                    st = ippiLUT_Linear_8u_C3R(src.data(), src.step(), dst.data(), dst.step(), {w, kRows}, values,
+                    st = ip.ippiLUT_Linear_8u_C3R(src.data(), src.step(), dst.data(), dst.step(), {w, h}, values,
                                                lv, counts);
                 else
-                    st = ippiLUT_Linear_8u_AC4R(src.data(), src.step(), dst.data(), dst.step(), {w, kRows}, values,
+                    st = ip.ippiLUT_Linear_8u_AC4R(src.data(), src.step(), dst.data(), dst.step(), {w, h}, values,
                                                 lv, counts);
                 ASSERT_EQ(st, ippStsNoErr);
-                EXPECT_TRUE(iptest::sameBytes(expected.data(), bytes, dst.data(), dst.step(), bytes, kRows))
-                    << channels << " channels, width " << w << ", curves from " << k;
-                EXPECT_TRUE(dst.intact()) << channels << " channels, width " << w;
+                EXPECT_TRUE(sameBytes(expected.data(), bytes, dst.data(), dst.step(), bytes, h))
+                    << channels << " channels, " << describe(s) << ", curves from " << k;
+                EXPECT_TRUE(dst.intact()) << channels << " channels, " << describe(s);
             }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threshold, ThresholdLut, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Threshold, ThresholdLut);
 
-TEST(ThresholdLutChecks, OneChannelOrder) {
+class ThresholdLutChecks : public BuildTest {};
+
+TEST_P(ThresholdLutChecks, OneChannelOrder) {
     Ipp8u src[16] = {}, dst[16];
     const Ipp32s v[2] = {0, 255}, l[2] = {0, 255};
     struct Case {
@@ -165,7 +141,7 @@ TEST(ThresholdLutChecks, OneChannelOrder) {
     };
     for (const Case& c : cases) {
         for (Ipp8u& b : dst) b = 0x5A;
-        EXPECT_EQ(ippiLUT_Linear_8u_C1R(c.nullSrc ? nullptr : src, c.step, c.nullDst ? nullptr : dst, c.step,
+        EXPECT_EQ(ip.ippiLUT_Linear_8u_C1R(c.nullSrc ? nullptr : src, c.step, c.nullDst ? nullptr : dst, c.step,
                                         {c.width, 4}, c.nullValues ? nullptr : v, c.nullLevels ? nullptr : l,
                                         c.levels),
                   c.expected)
@@ -175,7 +151,7 @@ TEST(ThresholdLutChecks, OneChannelOrder) {
 }
 
 // Three-channel members check the channels' arrays before the size and the steps.
-TEST(ThresholdLutChecks, ThreeChannelOrder) {
+TEST_P(ThresholdLutChecks, ThreeChannelOrder) {
     Ipp8u src[48] = {}, dst[48];
     const Ipp32s v[2] = {0, 255}, l[2] = {0, 255};
     struct Case {
@@ -204,13 +180,15 @@ TEST(ThresholdLutChecks, ThreeChannelOrder) {
             for (Ipp8u& b : dst) b = 0x5A;
             const IppStatus st =
                 channels == 3
-                    ? ippiLUT_Linear_8u_C3R(src, c.step, dst, c.step, {c.width, 1}, values,
+                    ? ip.ippiLUT_Linear_8u_C3R(src, c.step, dst, c.step, {c.width, 1}, values,
                                             c.nullArrays ? nullptr : levels, counts)
-                    : ippiLUT_Linear_8u_AC4R(src, c.step, dst, c.step, {c.width, 1}, values,
+                    : ip.ippiLUT_Linear_8u_AC4R(src, c.step, dst, c.step, {c.width, 1}, values,
                                              c.nullArrays ? nullptr : levels, counts);
             EXPECT_EQ(st, c.expected) << c.what << ", " << channels << " channels";
             for (Ipp8u b : dst) EXPECT_EQ(b, 0x5A) << c.what;
         }
 }
+
+IP_INSTANTIATE_BUILDS(Threshold, ThresholdLutChecks);
 
 } // namespace

@@ -1,13 +1,11 @@
 // GTVal, LTVal and LTValGTVal thresholds: every member against a plain reference in every build.
-#include "primitives/threshold/family_util.h"
+#include "primitives/kit.h"
+#include "primitives/threshold/threshold_reference.h"
 
 namespace {
 
-using iptest::GuardedImage;
-using thrtest::kPad;
-using thrtest::kRows;
-
-enum class Kind { Greater, Less, Band };
+using namespace iptest;
+using thrref::Kind;
 
 // Arguments of every member in one shape; one-channel members read entry 0 of each array.
 struct Args {
@@ -22,7 +20,7 @@ struct Args {
     const Ipp8u* vgt;
 };
 
-using Call = IppStatus (*)(const Args&);
+using Call = IppStatus (*)(const Primitives&, const Args&);
 
 struct Member {
     const char* name;
@@ -34,41 +32,41 @@ struct Member {
 
 // clang-format off
 const Member kMembers[] = {
-    {"GTVal_C1R", Kind::Greater, 1, false, [](const Args& a) {
-         return ippiThreshold_GTVal_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt[0], a.vgt[0]); }},
-    {"GTVal_C3R", Kind::Greater, 3, false, [](const Args& a) {
-         return ippiThreshold_GTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"GTVal_AC4R", Kind::Greater, 4, false, [](const Args& a) {
-         return ippiThreshold_GTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"GTVal_C1IR", Kind::Greater, 1, true, [](const Args& a) {
-         return ippiThreshold_GTVal_8u_C1IR(a.dst, a.dstStep, a.roi, a.gt[0], a.vgt[0]); }},
-    {"GTVal_C3IR", Kind::Greater, 3, true, [](const Args& a) {
-         return ippiThreshold_GTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"GTVal_AC4IR", Kind::Greater, 4, true, [](const Args& a) {
-         return ippiThreshold_GTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"LTVal_C3R", Kind::Less, 3, false, [](const Args& a) {
-         return ippiThreshold_LTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"LTVal_AC4R", Kind::Less, 4, false, [](const Args& a) {
-         return ippiThreshold_LTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"LTVal_C3IR", Kind::Less, 3, true, [](const Args& a) {
-         return ippiThreshold_LTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"LTVal_AC4IR", Kind::Less, 4, true, [](const Args& a) {
-         return ippiThreshold_LTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"LTValGTVal_C1R", Kind::Band, 1, false, [](const Args& a) {
-         return ippiThreshold_LTValGTVal_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt[0], a.vlt[0],
+    {"GTVal_C1R", Kind::Greater, 1, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_GTVal_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt[0], a.vgt[0]); }},
+    {"GTVal_C3R", Kind::Greater, 3, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_GTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
+    {"GTVal_AC4R", Kind::Greater, 4, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_GTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
+    {"GTVal_C1IR", Kind::Greater, 1, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_GTVal_8u_C1IR(a.dst, a.dstStep, a.roi, a.gt[0], a.vgt[0]); }},
+    {"GTVal_C3IR", Kind::Greater, 3, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_GTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
+    {"GTVal_AC4IR", Kind::Greater, 4, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_GTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
+    {"LTVal_C3R", Kind::Less, 3, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
+    {"LTVal_AC4R", Kind::Less, 4, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
+    {"LTVal_C3IR", Kind::Less, 3, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
+    {"LTVal_AC4IR", Kind::Less, 4, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
+    {"LTValGTVal_C1R", Kind::Band, 1, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTValGTVal_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt[0], a.vlt[0],
                                                 a.gt[0], a.vgt[0]); }},
-    {"LTValGTVal_C3R", Kind::Band, 3, false, [](const Args& a) {
-         return ippiThreshold_LTValGTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt,
+    {"LTValGTVal_C3R", Kind::Band, 3, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTValGTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt,
                                                 a.vgt); }},
-    {"LTValGTVal_AC4R", Kind::Band, 4, false, [](const Args& a) {
-         return ippiThreshold_LTValGTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt,
+    {"LTValGTVal_AC4R", Kind::Band, 4, false, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTValGTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt,
                                                  a.vgt); }},
-    {"LTValGTVal_C1IR", Kind::Band, 1, true, [](const Args& a) {
-         return ippiThreshold_LTValGTVal_8u_C1IR(a.dst, a.dstStep, a.roi, a.lt[0], a.vlt[0], a.gt[0], a.vgt[0]); }},
-    {"LTValGTVal_C3IR", Kind::Band, 3, true, [](const Args& a) {
-         return ippiThreshold_LTValGTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
-    {"LTValGTVal_AC4IR", Kind::Band, 4, true, [](const Args& a) {
-         return ippiThreshold_LTValGTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
+    {"LTValGTVal_C1IR", Kind::Band, 1, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTValGTVal_8u_C1IR(a.dst, a.dstStep, a.roi, a.lt[0], a.vlt[0], a.gt[0], a.vgt[0]); }},
+    {"LTValGTVal_C3IR", Kind::Band, 3, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTValGTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
+    {"LTValGTVal_AC4IR", Kind::Band, 4, true, [](const Primitives& ip, const Args& a) {
+         return ip.ippiThreshold_LTValGTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
 };
 // clang-format on
 
@@ -78,47 +76,37 @@ const Member& member(const char* name) {
     throw std::runtime_error(name);
 }
 
-Ipp8u reference(Kind kind, Ipp8u s, Ipp8u lt, Ipp8u vlt, Ipp8u gt, Ipp8u vgt) {
-    switch (kind) {
-    case Kind::Greater: return s > gt ? vgt : s;
-    case Kind::Less: return s < lt ? vlt : s;
-    default: return s > gt ? vgt : (s < lt ? vlt : s);
-    }
-}
-
 struct Bounds {
     Ipp8u lt[3], vlt[3], gt[3], vgt[3];
 };
 
 // Runs one member on a random image and compares with the reference, the untouched
 // alpha bytes and the guards included.
-void checkMember(const Member& m, int width, const Bounds& b, std::mt19937& rng) {
-    const int bytes = width * m.channels;
-    GuardedImage src(bytes, kRows, kPad), dst(bytes, kRows, kPad + 3);
+void checkMember(const Primitives& ip, const Member& m, const Shape& s, const Bounds& b, std::mt19937& rng) {
+    const int bytes = s.width * m.channels, h = s.height;
+    GuardedImage src(bytes, h, s.srcPad), dst(bytes, h, s.dstPad + 3);
     src.randomize(rng);
     dst.randomize(rng);
-    if (m.inPlace)
-        for (int y = 0; y < kRows; ++y)
-            for (int x = 0; x < bytes; ++x) dst.row(y)[x] = src.row(y)[x];
-    std::vector<uint8_t> expected = thrtest::rowsOf(dst);
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < width; ++x)
+    if (m.inPlace) copyRegion(dst, src);
+    std::vector<uint8_t> expected = dst.region();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < s.width; ++x)
             for (int c = 0; c < (m.channels == 1 ? 1 : 3); ++c) {
                 const int i = x * m.channels + c;
-                expected[size_t(y) * bytes + i] = reference(m.kind, src.row(y)[i], b.lt[c], b.vlt[c], b.gt[c], b.vgt[c]);
+                expected[size_t(y) * bytes + i] =
+                    thrref::threshold(m.kind, src.row(y)[i], b.lt[c], b.vlt[c], b.gt[c], b.vgt[c]);
             }
-    Args a{src.data(), src.step(), dst.data(), dst.step(), {width, kRows}, b.lt, b.vlt, b.gt, b.vgt};
-    ASSERT_EQ(m.call(a), ippStsNoErr) << m.name;
-    EXPECT_TRUE(iptest::sameBytes(expected.data(), bytes, dst.data(), dst.step(), bytes, kRows))
-        << m.name << " width " << width << " thresholds " << int(b.lt[0]) << "/" << int(b.gt[0]);
-    EXPECT_TRUE(dst.intact()) << m.name << " width " << width;
-    EXPECT_TRUE(src.intact()) << m.name << " width " << width;
+    Args a{src.data(), src.step(), dst.data(), dst.step(), {s.width, h}, b.lt, b.vlt, b.gt, b.vgt};
+    ASSERT_EQ(m.call(ip, a), ippStsNoErr) << m.name;
+    EXPECT_TRUE(sameBytes(expected.data(), bytes, dst.data(), dst.step(), bytes, h))
+        << m.name << " " << describe(s) << " thresholds " << int(b.lt[0]) << "/" << int(b.gt[0]);
+    EXPECT_TRUE(dst.intact()) << m.name << " " << describe(s);
+    EXPECT_TRUE(src.intact()) << m.name << " " << describe(s);
 }
 
-class ThresholdBuilds : public iptest::BuildTest {};
+class ThresholdBuilds : public BuildTest {};
 
 TEST_P(ThresholdBuilds, EveryMemberMatchesReference) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(7);
     std::vector<Bounds> sets = {
         {{0, 0, 0}, {9, 9, 9}, {255, 255, 255}, {7, 7, 7}},          // nothing beyond the bounds
@@ -139,17 +127,16 @@ TEST_P(ThresholdBuilds, EveryMemberMatchesReference) {
     }
     for (const Member& m : kMembers)
         for (const Bounds& b : sets)
-            for (int w : thrtest::widths()) checkMember(m, w, b, rng);
+            for (const Shape& s : shapes()) checkMember(ip, m, s, b, rng);
 }
 
 // All 256 levels in one row: the samples equal to a threshold keep their value.
 TEST_P(ThresholdBuilds, SamplesEqualToThresholdAreKept) {
-    iptest::ScopedBuild sb(build());
     Ipp8u levels[256], out[256];
     for (int i = 0; i < 256; ++i) levels[i] = Ipp8u(i);
     const IppiSize row{256, 1};
 
-    ASSERT_EQ(ippiThreshold_GTVal_8u_C1R(levels, 256, out, 256, row, 100, 0), ippStsNoErr);
+    ASSERT_EQ(ip.ippiThreshold_GTVal_8u_C1R(levels, 256, out, 256, row, 100, 0), ippStsNoErr);
     EXPECT_EQ(out[100], 100);
     EXPECT_EQ(out[101], 0);
     EXPECT_EQ(out[255], 0);
@@ -159,28 +146,29 @@ TEST_P(ThresholdBuilds, SamplesEqualToThresholdAreKept) {
     Ipp8u rgb[3 * 256];
     for (int i = 0; i < 3 * 256; ++i) rgb[i] = Ipp8u(i / 3);
     const Ipp8u t[3] = {100, 100, 100}, v[3] = {255, 255, 255};
-    ASSERT_EQ(ippiThreshold_LTVal_8u_C3IR(rgb, 3 * 256, row, t, v), ippStsNoErr);
+    ASSERT_EQ(ip.ippiThreshold_LTVal_8u_C3IR(rgb, 3 * 256, row, t, v), ippStsNoErr);
     EXPECT_EQ(rgb[3 * 99 + 1], 255);
     EXPECT_EQ(rgb[3 * 100 + 1], 100);
     EXPECT_EQ(rgb[3 * 101 + 2], 101);
 
-    ASSERT_EQ(ippiThreshold_LTValGTVal_8u_C1R(levels, 256, out, 256, row, 128, 1, 128, 2), ippStsNoErr);
+    ASSERT_EQ(ip.ippiThreshold_LTValGTVal_8u_C1R(levels, 256, out, 256, row, 128, 1, 128, 2), ippStsNoErr);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(out[i], i < 128 ? 1 : (i == 128 ? 128 : 2)) << "level " << i;
 }
 
 // In place, a sample mapped by the upper bound must not be mapped again by the lower one,
 // not even in the bytes a vector loop leaves to its tail.
 TEST_P(ThresholdBuilds, InPlaceMapsEachSampleOnce) {
-    iptest::ScopedBuild sb(build());
-    for (int w : thrtest::widths()) {
+    for (int w : widths()) {
         std::vector<Ipp8u> img(size_t(w) * 3, 200);
         const Ipp8u lt[3] = {50, 50, 50}, vlt[3] = {250, 250, 250}, gt[3] = {100, 100, 100}, vgt[3] = {10, 10, 10};
-        ASSERT_EQ(ippiThreshold_LTValGTVal_8u_C3IR(img.data(), w * 3, {w, 1}, lt, vlt, gt, vgt), ippStsNoErr);
+        ASSERT_EQ(ip.ippiThreshold_LTValGTVal_8u_C3IR(img.data(), w * 3, {w, 1}, lt, vlt, gt, vgt), ippStsNoErr);
         for (int i = 0; i < w * 3; ++i) ASSERT_EQ(img[i], 10) << "width " << w << " byte " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threshold, ThresholdBuilds, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Threshold, ThresholdBuilds);
+
+class ThresholdChecks : public BuildTest {};
 
 // Check order: each case breaks several arguments and expects the status of the first
 // check that fails; nothing is written.
@@ -224,7 +212,7 @@ const OrderCase kOrder[] = {
 };
 // clang-format on
 
-TEST(ThresholdChecks, FirstFailingCheckWinsAndNothingIsWritten) {
+TEST_P(ThresholdChecks, FirstFailingCheckWinsAndNothingIsWritten) {
     std::mt19937 rng(3);
     for (const OrderCase& oc : kOrder) {
         const Member& m = member(oc.member);
@@ -232,13 +220,15 @@ TEST(ThresholdChecks, FirstFailingCheckWinsAndNothingIsWritten) {
         GuardedImage src(w * m.channels, 2, 0), dst(w * m.channels, 2, 0);
         src.randomize(rng);
         dst.randomize(rng);
-        thrtest::Snapshot before(dst);
+        const Snapshot before(dst);
         const Ipp8u lt[3] = {60, 60, 60}, v[3] = {1, 2, 3}, gt[3] = {160, 160, 160};
         Args a{src.data(), src.step(), dst.data(), dst.step(), {w, 2}, lt, v, gt, v};
         oc.breakArgs(a);
-        EXPECT_EQ(m.call(a), oc.expected) << oc.member << ": " << oc.what;
+        EXPECT_EQ(m.call(ip, a), oc.expected) << oc.member << ": " << oc.what;
         EXPECT_TRUE(before.unchanged()) << oc.member << ": " << oc.what;
     }
 }
+
+IP_INSTANTIATE_BUILDS(Threshold, ThresholdChecks);
 
 } // namespace
