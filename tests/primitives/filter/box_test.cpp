@@ -7,49 +7,22 @@
 
 namespace {
 
+using namespace iptest;
 using filtertest::Args;
 using filtertest::Framed;
 using filtertest::MaskCase;
 using filtertest::Member;
-using iptest::GuardedImage;
-
-// The fixed-point rule, derived here from 1/N as the filter defines it.
-struct Scale {
-    uint32_t mul;
-    int shift;
-};
-Scale scaleFor(int cells) {
-    const float r = filtertest::asFloat(1.0f / float(cells));
-    if (r == 1.0f) return {256, 8};
-    uint32_t t = uint32_t(filtertest::asDouble(double(r) * 4294967295.0));
-    int k = 0;
-    while (k < 24 && !(t & 0x80000000u)) {
-        t <<= 1;
-        ++k;
-    }
-    return {(t >> 20) + 1, k + 12};
-}
-
-// The mean of a window of `cells` samples summing to `sum`. Above 8100 cells the filter keeps its
-// running sums in single precision; for the masks here they stay below 2^24 and so are exact.
-uint8_t meanOf(uint32_t sum, int64_t cells) {
-    if (cells > 8100) {
-        const float r = filtertest::asFloat(1.0f / float(cells));
-        const float scaled = filtertest::asFloat(float(sum) * r);
-        return uint8_t(int(filtertest::asFloat(scaled + 0.000009f)));
-    }
-    const Scale s = scaleFor(int(cells));
-    return uint8_t((sum * s.mul) >> s.shift);
-}
+using filtref::meanOf;
+using filtref::scaleFor;
 
 // clang-format off
 const Member kMembers[] = {
-    {"C1R", 1, false, [](const Args& a) { return ippiFilterBox_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
-    {"C3R", 3, false, [](const Args& a) { return ippiFilterBox_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
-    {"AC4R", 4, false, [](const Args& a) { return ippiFilterBox_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
-    {"C1IR", 1, true, [](const Args& a) { return ippiFilterBox_8u_C1IR(a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
-    {"C3IR", 3, true, [](const Args& a) { return ippiFilterBox_8u_C3IR(a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
-    {"AC4IR", 4, true, [](const Args& a) { return ippiFilterBox_8u_AC4IR(a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"C1R", 1, false, [](const Primitives& ip, const Args& a) { return ip.ippiFilterBox_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"C3R", 3, false, [](const Primitives& ip, const Args& a) { return ip.ippiFilterBox_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"AC4R", 4, false, [](const Primitives& ip, const Args& a) { return ip.ippiFilterBox_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"C1IR", 1, true, [](const Primitives& ip, const Args& a) { return ip.ippiFilterBox_8u_C1IR(a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"C3IR", 3, true, [](const Primitives& ip, const Args& a) { return ip.ippiFilterBox_8u_C3IR(a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"AC4IR", 4, true, [](const Primitives& ip, const Args& a) { return ip.ippiFilterBox_8u_AC4IR(a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
 };
 // clang-format on
 
@@ -65,28 +38,22 @@ const MaskCase kCases[] = {
     {{90, 90}, {45, 45}, {1, 17}, 2}, {{91, 90}, {0, 89}, {1, 17}, 2},
 };
 
-// The box mean of pixel (x, y), channel c, by summing its window.
 uint8_t boxMean(Framed& src, const MaskCase& c, int x, int y, int ch) {
-    uint32_t sum = 0;
-    for (int j = 0; j < c.mask.height; ++j)
-        for (int i = 0; i < c.mask.width; ++i) sum += src.at(x - c.anchor.x + i, y - c.anchor.y + j, ch);
-    return meanOf(sum, int64_t(c.mask.width) * c.mask.height);
+    return filtref::boxMean([&](int i, int j, int k) { return src.at(i, j, k); }, c.mask, c.anchor, x, y, ch);
 }
 
-class BoxBuilds : public iptest::BuildTest {};
+class BoxBuilds : public BuildTest {};
 
 TEST_P(BoxBuilds, EveryMemberMatchesBruteForce) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(11);
     for (const Member& m : kMembers)
         for (const MaskCase& c : kCases)
-            for (int w : c.widths.empty() ? filtertest::widths() : c.widths) filtertest::checkCase(m, c, w, boxMean, rng);
+            for (int w : c.widths.empty() ? filtertest::widths() : c.widths) filtertest::checkCase(ip, m, c, w, boxMean, rng);
 }
 
 // Every window sum 0 ... 255 N through a 1 x N mask (one column per sum), against the
 // multiplier/shift rule; for larger N the sums next to each multiple of N and the largest.
 TEST_P(BoxBuilds, EveryWindowSumFollowsTheMultiplier) {
-    iptest::ScopedBuild sb(build());
     for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 25, 49, 100, 257, 258}) {
         std::vector<uint32_t> sums;
         if (n <= 25) {
@@ -99,42 +66,40 @@ TEST_P(BoxBuilds, EveryWindowSumFollowsTheMultiplier) {
         std::vector<Ipp8u> src(size_t(w) * n), dst(static_cast<size_t>(w));
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < n; ++y) src[size_t(y) * w + x] = Ipp8u(sums[x] / n + (uint32_t(y) < sums[x] % n));
-        ASSERT_EQ(ippiFilterBox_8u_C1R(src.data(), w, dst.data(), w, {w, 1}, {1, n}, {0, 0}), ippStsNoErr);
+        ASSERT_EQ(ip.ippiFilterBox_8u_C1R(src.data(), w, dst.data(), w, {w, 1}, {1, n}, {0, 0}), ippStsNoErr);
         for (int x = 0; x < w; ++x) ASSERT_EQ(dst[x], meanOf(sums[x], n)) << "N " << n << " sum " << sums[x];
     }
 }
 
 // One window of `cells` samples in a row (a cells x 1 mask), summing to `sum`.
-uint8_t meanOfRow(int cells, uint32_t sum) {
+uint8_t meanOfRow(const Primitives& ip, int cells, uint32_t sum) {
     std::vector<Ipp8u> src(static_cast<size_t>(cells));
     for (int i = 0; i < cells; ++i) src[i] = Ipp8u(sum / cells + (uint32_t(i) < sum % cells));
     Ipp8u out = 77;
-    EXPECT_EQ(ippiFilterBox_8u_C1R(src.data(), cells, &out, 1, {1, 1}, {cells, 1}, {0, 0}), ippStsNoErr);
+    EXPECT_EQ(ip.ippiFilterBox_8u_C1R(src.data(), cells, &out, 1, {1, 1}, {cells, 1}, {0, 0}), ippStsNoErr);
     return out;
 }
 
 TEST_P(BoxBuilds, WorkedExamples) {
-    iptest::ScopedBuild sb(build());
     const Ipp8u nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Ipp8u out = 0;
-    ASSERT_EQ(ippiFilterBox_8u_C1R(nine + 4, 3, &out, 1, {1, 1}, {3, 3}, {1, 1}), ippStsNoErr);
+    ASSERT_EQ(ip.ippiFilterBox_8u_C1R(nine + 4, 3, &out, 1, {1, 1}, {3, 3}, {1, 1}), ippStsNoErr);
     EXPECT_EQ(out, 5);
-    EXPECT_EQ(meanOfRow(2, 3), 1);    // floor of the mean of two
-    EXPECT_EQ(meanOfRow(9, 17), 1);
-    EXPECT_EQ(meanOfRow(25, 24), 0);
-    EXPECT_EQ(meanOfRow(25, 4949), 198); // 25 x 198 - 1: one more than the rounded-down mean
+    EXPECT_EQ(meanOfRow(ip, 2, 3), 1);    // floor of the mean of two
+    EXPECT_EQ(meanOfRow(ip, 9, 17), 1);
+    EXPECT_EQ(meanOfRow(ip, 25, 24), 0);
+    EXPECT_EQ(meanOfRow(ip, 25, 4949), 198); // 25 x 198 - 1: one more than the rounded-down mean
     // 8100 cells still take the rounded-up multiplier; 8101 cells the single-precision mean.
-    EXPECT_EQ(meanOfRow(8100, 8099), 1);
-    EXPECT_EQ(meanOfRow(8101, 8100), 0);
+    EXPECT_EQ(meanOfRow(ip, 8100, 8099), 1);
+    EXPECT_EQ(meanOfRow(ip, 8101, 8100), 0);
     for (Ipp8u v : {1, 200, 255}) {
-        EXPECT_EQ(meanOfRow(8100, 8100u * v), v);
-        EXPECT_EQ(meanOfRow(8101, 8101u * v), v);
+        EXPECT_EQ(meanOfRow(ip, 8100, 8100u * v), v);
+        EXPECT_EQ(meanOfRow(ip, 8101, 8101u * v), v);
     }
 }
 
 // The mask may be as tall as the region or taller: in place still equals the image as it was.
 TEST_P(BoxBuilds, InPlaceEqualsNotInPlace) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(5);
     const MaskCase cases[] = {{{3, 7}, {1, 6}, {}, 4}, {{2, 9}, {0, 0}, {}, 3}, {{4, 3}, {2, 2}, {}, 9},
                               {{1, 2}, {0, 1}, {}, 6}};
@@ -148,14 +113,14 @@ TEST_P(BoxBuilds, InPlaceEqualsNotInPlace) {
                 for (int y = 0; y < c.height; ++y) std::memcpy(out.row(y), img.region() + y * img.step(), size_t(w) * ch);
                 const Member& r = kMembers[ch == 1 ? 0 : ch == 3 ? 1 : 2];
                 const Member& ir = kMembers[ch == 1 ? 3 : ch == 3 ? 4 : 5];
-                ASSERT_EQ(r.call({img.region(), img.step(), out.data(), out.step(), roi, c.mask, c.anchor}), ippStsNoErr);
-                ASSERT_EQ(ir.call({nullptr, 0, img.region(), img.step(), roi, c.mask, c.anchor}), ippStsNoErr);
-                EXPECT_TRUE(iptest::sameBytes(out.data(), out.step(), img.region(), img.step(), w * ch, c.height))
+                ASSERT_EQ(r.call(ip, {img.region(), img.step(), out.data(), out.step(), roi, c.mask, c.anchor}), ippStsNoErr);
+                ASSERT_EQ(ir.call(ip, {nullptr, 0, img.region(), img.step(), roi, c.mask, c.anchor}), ippStsNoErr);
+                EXPECT_TRUE(sameBytes(out.data(), out.step(), img.region(), img.step(), w * ch, c.height))
                     << ir.name << " mask " << c.mask.width << "x" << c.mask.height << " width " << w;
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Box, BoxBuilds, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Box, BoxBuilds);
 
 // The fixed-point rule itself: the worked multipliers, and how often it differs from the floor.
 TEST(BoxScale, MultipliersAndRoundingAsDefined) {
@@ -207,7 +172,9 @@ const OrderCase kOrder[] = {
 };
 // clang-format on
 
-TEST(BoxChecks, FirstFailingCheckWinsAndNothingIsWritten) {
+class BoxChecks : public BuildTest {};
+
+TEST_P(BoxChecks, FirstFailingCheckWinsAndNothingIsWritten) {
     std::mt19937 rng(3);
     for (const OrderCase& oc : kOrder) {
         const Member& m = filtertest::memberNamed(std::begin(kMembers), std::end(kMembers), oc.member);
@@ -215,12 +182,14 @@ TEST(BoxChecks, FirstFailingCheckWinsAndNothingIsWritten) {
         GuardedImage out(6 * m.ch, 3);
         out.randomize(rng);
         GuardedImage& dst = m.inPlace ? src.image() : out;
-        filtertest::Snapshot before(dst);
+        const Snapshot before(dst);
         Args a{src.region(), src.step(), m.inPlace ? src.region() : out.data(), dst.step(), {6, 3}, {3, 3}, {1, 1}};
         oc.breakArgs(a);
-        EXPECT_EQ(m.call(a), oc.expected) << oc.member << ": " << oc.what;
+        EXPECT_EQ(m.call(ip, a), oc.expected) << oc.member << ": " << oc.what;
         EXPECT_TRUE(before.unchanged()) << oc.member << ": " << oc.what;
     }
 }
+
+IP_INSTANTIATE_BUILDS(Box, BoxChecks);
 
 } // namespace

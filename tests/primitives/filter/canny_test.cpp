@@ -8,7 +8,7 @@
 
 namespace {
 
-using iptest::GuardedImage;
+using namespace iptest;
 
 // Derivative planes and thresholds of one call; dx = d/dx, dy = d/dy.
 struct Planes {
@@ -18,44 +18,8 @@ struct Planes {
 };
 
 std::vector<uint8_t> reference(const Planes& p, float low, float high) {
-    const int w = p.w, h = p.h;
-    const int lowInt = low < 65536.0f ? int(low) : 65536;
-    std::vector<int> mag(size_t(w) * h);
-    for (size_t i = 0; i < mag.size(); ++i) {
-        const int m = std::abs(p.dx[i]) + std::abs(p.dy[i]);
-        mag[i] = m > lowInt ? m : 0;
-    }
-    auto m = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : mag[size_t(y) * w + x]; };
-    std::vector<uint8_t> cand(mag.size()), out(mag.size());
-    std::vector<std::pair<int, int>> todo;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int v = m(x, y), dx = p.dx[size_t(y) * w + x], dy = p.dy[size_t(y) * w + x];
-            if (v == 0) continue;
-            const int ax = std::abs(dx), ay = std::abs(dy);
-            const float t1 = filtertest::asFloat(float(filtertest::asDouble(double(ax) * 0.41421356237309503)));
-            const float t2 = filtertest::asFloat(float(filtertest::asDouble(double(ax) * 2.414213562373095)));
-            int before, after;
-            bool axis = true;
-            if (float(ay) > t2) before = m(x, y - 1), after = m(x, y + 1);
-            else if (t1 > float(ay)) before = m(x - 1, y), after = m(x + 1, y);
-            else if ((dx < 0) != (dy < 0)) before = m(x + 1, y - 1), after = m(x - 1, y + 1), axis = false;
-            else before = m(x - 1, y - 1), after = m(x + 1, y + 1), axis = false;
-            if (!(v > before && (v > after || (v == after && axis)))) continue;
-            cand[size_t(y) * w + x] = 1;
-            if (float(v) > high) todo.push_back({x, y});
-        }
-    while (!todo.empty()) {
-        const auto [x, y] = todo.back();
-        todo.pop_back();
-        if (out[size_t(y) * w + x]) continue;
-        out[size_t(y) * w + x] = 255;
-        for (int j = -1; j <= 1; ++j)
-            for (int i = -1; i <= 1; ++i)
-                if (x + i >= 0 && y + j >= 0 && x + i < w && y + j < h && cand[size_t(y + j) * w + x + i])
-                    todo.push_back({x + i, y + j});
-    }
-    return out;
+    return filtref::canny([&](int x, int y) { return p.dx[size_t(y) * p.w + x]; },
+                          [&](int x, int y) { return p.dy[size_t(y) * p.w + x]; }, p.w, p.h, low, high);
 }
 
 // The planes in images with padded rows, a destination region narrower and shorter than its
@@ -63,7 +27,7 @@ std::vector<uint8_t> reference(const Planes& p, float low, float high) {
 struct CannyRun {
     GuardedImage dst;
     IppStatus status;
-    CannyRun(const Planes& p, float low, float high, int offset = 0) : dst(p.w, p.h, 7) {
+    CannyRun(const Primitives& ip, const Planes& p, float low, float high, int offset = 0) : dst(p.w, p.h, 7) {
         std::mt19937 rng(p.w * 31 + p.h);
         dst.randomize(rng);
         const int step = 2 * p.w + 6;
@@ -73,19 +37,20 @@ struct CannyRun {
             std::memcpy(dy.data() + size_t(y) * step, p.dy.data() + size_t(y) * p.w, 2 * size_t(p.w));
         }
         int size = 0;
-        EXPECT_EQ(ippiCannyGetSize({p.w, p.h}, &size), ippStsNoErr);
+        EXPECT_EQ(ip.ippiCannyGetSize({p.w, p.h}, &size), ippStsNoErr);
         std::vector<uint8_t> buffer(size_t(size) + offset);
-        status = ippiCanny_16s8u_C1R(reinterpret_cast<const Ipp16s*>(dx.data()), step,
+        status = ip.ippiCanny_16s8u_C1R(reinterpret_cast<const Ipp16s*>(dx.data()), step,
                                      reinterpret_cast<const Ipp16s*>(dy.data()), step, dst.data(), dst.step(),
                                      {p.w, p.h}, low, high, buffer.data() + offset);
     }
 };
 
-::testing::AssertionResult matchesReference(const Planes& p, float low, float high, int offset = 0) {
-    CannyRun run(p, low, high, offset);
+::testing::AssertionResult matchesReference(const Primitives& ip, const Planes& p, float low, float high,
+                                            int offset = 0) {
+    CannyRun run(ip, p, low, high, offset);
     if (run.status != ippStsNoErr) return ::testing::AssertionFailure() << "status " << run.status;
     const std::vector<uint8_t> want = reference(p, low, high);
-    ::testing::AssertionResult same = iptest::sameBytes(want.data(), p.w, run.dst.data(), run.dst.step(), p.w, p.h);
+    ::testing::AssertionResult same = sameBytes(want.data(), p.w, run.dst.data(), run.dst.step(), p.w, p.h);
     if (!same) return same << " (" << p.w << "x" << p.h << ", thresholds " << low << "/" << high << ")";
     if (!run.dst.intact()) return ::testing::AssertionFailure() << "bytes outside the region written";
     return ::testing::AssertionSuccess();
@@ -105,16 +70,15 @@ Planes rectangle(int w, int h, int x0, int y0, int x1, int y1) {
     return p;
 }
 
-class CannyBuilds : public iptest::BuildTest {};
+class CannyBuilds : public BuildTest {};
 
 // With dx = d/dx and dy = d/dy every side is one pixel wide: the tie rule keeps the first of the
 // two equal responses of a step edge.
 TEST_P(CannyBuilds, RectangleSidesAreThinEdges) {
-    iptest::ScopedBuild sb(build());
     const int w = 40, h = 30, x0 = 10, y0 = 8, x1 = 30, y1 = 22;
     const Planes p = rectangle(w, h, x0, y0, x1, y1);
-    EXPECT_TRUE(matchesReference(p, 100.0f, 400.0f));
-    CannyRun run(p, 100.0f, 400.0f);
+    EXPECT_TRUE(matchesReference(ip, p, 100.0f, 400.0f));
+    CannyRun run(ip, p, 100.0f, 400.0f);
     ASSERT_EQ(run.status, ippStsNoErr);
     auto edge = [&](int x, int y) { return run.dst.row(y)[x] == 255; };
     for (int y = y0 + 2; y < y1 - 2; ++y) {
@@ -149,7 +113,6 @@ const std::pair<float, float> kRawThresholds[] = {{0.0f, 40000.0f}, {30000.0f, 6
 // Smoothed random images through Sobel, and raw random planes reaching -32768 and the
 // magnitude 65536, over every tail width, with thresholds low, equal and high.
 TEST_P(CannyBuilds, RandomPlanesMatchTheAlgorithm) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(23);
     for (int h : {1, 2, 9})
         for (int w : filtertest::widths()) {
@@ -167,15 +130,14 @@ TEST_P(CannyBuilds, RandomPlanesMatchTheAlgorithm) {
                     raw.dx[i] = int16_t(rng() % 4 == 0 ? -32768 : int(rng() % 65536) - 32768);
                     raw.dy[i] = int16_t(rng() % 4 == 0 ? -32768 : int(rng() % 65536) - 32768);
                 }
-            for (auto [low, high] : kSmoothThresholds) EXPECT_TRUE(matchesReference(smooth, low, high, w % 4)) << "smooth";
-            for (auto [low, high] : kRawThresholds) EXPECT_TRUE(matchesReference(raw, low, high)) << "raw";
+            for (auto [low, high] : kSmoothThresholds) EXPECT_TRUE(matchesReference(ip, smooth, low, high, w % 4)) << "smooth";
+            for (auto [low, high] : kRawThresholds) EXPECT_TRUE(matchesReference(ip, raw, low, high)) << "raw";
         }
 }
 
 // The tie rules, on planes set pixel by pixel (21 x 6, all other derivatives zero), near the
 // left end and inside the last, overlapping vector block of a row.
 TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
-    iptest::ScopedBuild sb(build());
     struct Tie {
         const char* what;
         int x[2], y[2], dx, dy;
@@ -194,8 +156,8 @@ TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
                 p.dx[size_t(t.y[k]) * 21 + t.x[k] + shift] = int16_t(t.dx);
                 p.dy[size_t(t.y[k]) * 21 + t.x[k] + shift] = int16_t(t.dy);
             }
-            EXPECT_TRUE(matchesReference(p, 10.0f, 50.0f)) << t.what;
-            CannyRun run(p, 10.0f, 50.0f);
+            EXPECT_TRUE(matchesReference(ip, p, 10.0f, 50.0f)) << t.what;
+            CannyRun run(ip, p, 10.0f, 50.0f);
             for (int k = 0; k < 2; ++k)
                 EXPECT_EQ(run.dst.row(t.y[k])[t.x[k] + shift], t.expect[k]) << t.what << " pixel " << k << " shift " << shift;
         }
@@ -203,24 +165,25 @@ TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
     Planes chain(8, 3);
     const int16_t line[8] = {0, 300, 60, 60, 60, 60, 0, 60};
     for (int x = 0; x < 8; ++x) chain.dy[8 + x] = line[x];
-    CannyRun joined(chain, 50.0f, 200.0f);
+    CannyRun joined(ip, chain, 50.0f, 200.0f);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(joined.dst.row(1)[x], x >= 1 && x <= 5 ? 255 : 0) << "chain pixel " << x;
-    CannyRun zero(Planes(9, 4), 0.0f, 0.0f);
+    CannyRun zero(ip, Planes(9, 4), 0.0f, 0.0f);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 9; ++x) EXPECT_EQ(zero.dst.row(y)[x], 0);
 }
 
 // Regions of 65533 columns or more keep 32-bit stack entries.
 TEST_P(CannyBuilds, WideRegionUsesWideStackEntries) {
-    iptest::ScopedBuild sb(build());
     Planes p(65533, 2);
     for (int x = 0; x < p.w; x += 7) p.dy[size_t(x)] = int16_t(100 + x % 300), p.dx[size_t(p.w + x)] = 90;
-    EXPECT_TRUE(matchesReference(p, 50.0f, 250.0f));
+    EXPECT_TRUE(matchesReference(ip, p, 50.0f, 250.0f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Canny, CannyBuilds, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Canny, CannyBuilds);
 
-TEST(CannyGetSize, SizesAndErrors) {
+class CannyGetSize : public BuildTest {};
+
+TEST_P(CannyGetSize, SizesAndErrors) {
     const struct {
         IppiSize roi;
         int64_t bytes; // -1: size error
@@ -236,7 +199,7 @@ TEST(CannyGetSize, SizesAndErrors) {
     };
     for (const auto& r : rows) {
         int size = -77;
-        const IppStatus st = ippiCannyGetSize(r.roi, &size);
+        const IppStatus st = ip.ippiCannyGetSize(r.roi, &size);
         if (r.bytes < 0) {
             EXPECT_EQ(st, ippStsSizeErr) << r.roi.width << "x" << r.roi.height;
             EXPECT_EQ(size, -77);
@@ -246,10 +209,12 @@ TEST(CannyGetSize, SizesAndErrors) {
         }
     }
     int size = 0;
-    EXPECT_EQ(ippiCannyGetSize({0, 5}, nullptr), ippStsNullPtrErr);
-    EXPECT_EQ(ippiCannyGetSize({0, 5}, &size), ippStsSizeErr);
-    EXPECT_EQ(ippiCannyGetSize({5, -1}, &size), ippStsSizeErr);
+    EXPECT_EQ(ip.ippiCannyGetSize({0, 5}, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ip.ippiCannyGetSize({0, 5}, &size), ippStsSizeErr);
+    EXPECT_EQ(ip.ippiCannyGetSize({5, -1}, &size), ippStsSizeErr);
 }
+
+IP_INSTANTIATE_BUILDS(Canny, CannyGetSize);
 
 struct Args {
     const Ipp16s* dx;
@@ -286,25 +251,29 @@ const OrderCase kOrder[] = {
 };
 // clang-format on
 
-TEST(CannyChecks, FirstFailingCheckWinsAndNothingIsWritten) {
+class CannyChecks : public BuildTest {};
+
+TEST_P(CannyChecks, FirstFailingCheckWinsAndNothingIsWritten) {
     std::mt19937 rng(3);
     const int w = 9, h = 4;
     std::vector<Ipp16s> dx(size_t(w + 2) * h, 300), dy(dx.size(), -200);
     int size = 0;
-    ASSERT_EQ(ippiCannyGetSize({w, h}, &size), ippStsNoErr);
+    ASSERT_EQ(ip.ippiCannyGetSize({w, h}, &size), ippStsNoErr);
     std::vector<Ipp8u> buffer(static_cast<size_t>(size));
     for (const OrderCase& oc : kOrder) {
         GuardedImage dst(w, h, 2);
         dst.randomize(rng);
-        filtertest::Snapshot before(dst);
+        const Snapshot before(dst);
         Args a{dx.data(), 2 * (w + 2), dy.data(), 2 * (w + 2), dst.data(), dst.step(), {w, h}, 10.0f, 100.0f,
                buffer.data()};
         oc.breakArgs(a);
-        EXPECT_EQ(ippiCanny_16s8u_C1R(a.dx, a.dxStep, a.dy, a.dyStep, a.dst, a.dstStep, a.roi, a.low, a.high, a.buffer),
+        EXPECT_EQ(ip.ippiCanny_16s8u_C1R(a.dx, a.dxStep, a.dy, a.dyStep, a.dst, a.dstStep, a.roi, a.low, a.high, a.buffer),
                   oc.expected)
             << oc.what;
         EXPECT_TRUE(before.unchanged()) << oc.what;
     }
 }
+
+IP_INSTANTIATE_BUILDS(Canny, CannyChecks);
 
 } // namespace

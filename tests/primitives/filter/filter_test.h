@@ -1,19 +1,24 @@
-// Shared by the filter family's tests: a source with a valid frame around its region, masks,
-// and small helpers. The references live with the tests of each operation.
+// Shared by the filter family's tests: a source with a readable frame around its region, the
+// neighbourhood filters' argument shape and one runner that checks a member against a reference.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "primitives/builds.h"
+#include "primitives/filter/filter_reference.h"
+#include "primitives/kit.h"
 
 namespace filtertest {
 
-// Every tail of the 16-byte loops, in pixels, plus a row wider than two vectors of three-byte pixels.
+using iptest::GuardedImage;
+using iptest::Primitives;
+
+// Every tail of the 16-byte loops, in pixels, plus a row wider than two vectors of three-byte
+// pixels. Fewer than the kit's widths: the brute-force references cost a whole mask per pixel.
 inline const std::vector<int>& widths() {
     static const std::vector<int> w = {1, 2, 3, 5, 7, 8, 15, 16, 17, 31, 33, 40};
     return w;
@@ -31,35 +36,12 @@ public:
     int step() const { return img_.step(); }
     // Pixel (x, y) relative to the region's first pixel, channel c.
     uint8_t at(int x, int y, int c) { return region()[std::ptrdiff_t(y) * step() + std::ptrdiff_t(x) * ch_ + c]; }
-    iptest::GuardedImage& image() { return img_; }
+    GuardedImage& image() { return img_; }
 
 private:
     int ch_, left_, top_;
-    iptest::GuardedImage img_;
+    GuardedImage img_;
 };
-
-// A value rounded to its type through memory: on x87 an expression keeps extended precision
-// until it is stored, and the filters define every operation in single or double precision.
-inline float asFloat(float v) {
-    volatile float f = v;
-    return f;
-}
-inline double asDouble(double v) {
-    volatile double d = v;
-    return d;
-}
-
-// Snapshot of a whole buffer, guards included, to prove that a failing call wrote nothing.
-struct Snapshot {
-    explicit Snapshot(iptest::GuardedImage& img) : image(img), bytes(img.raw()) {}
-    bool unchanged() const { return image.raw() == bytes; }
-    iptest::GuardedImage& image;
-    std::vector<uint8_t> bytes;
-};
-
-// The processed bytes of a row of `ch`-byte pixels: all of them but the alpha byte of four.
-inline bool processed(int ch, int byte) { return ch != 4 || byte % 4 != 3; }
-
 
 // Arguments of the neighbourhood filters in one shape; the in-place members take dst and dstStep.
 struct Args {
@@ -76,7 +58,7 @@ struct Member {
     const char* name;
     int ch;
     bool inPlace;
-    IppStatus (*call)(const Args&);
+    IppStatus (*call)(const Primitives&, const Args&);
 };
 
 inline const Member& memberNamed(const Member* begin, const Member* end, const char* name) {
@@ -98,13 +80,14 @@ using WindowFn = uint8_t (*)(Framed& src, const MaskCase& c, int x, int y, int c
 // Runs one member on one case; the whole destination buffer (guards, row padding, alpha bytes and,
 // in place, the frame around the region) must equal its old bytes with the region's processed
 // channels replaced by the reference.
-inline void checkCase(const Member& m, const MaskCase& c, int width, WindowFn reference, std::mt19937& rng) {
+inline void checkCase(const Primitives& ip, const Member& m, const MaskCase& c, int width, WindowFn reference,
+                      std::mt19937& rng) {
     const IppiSize roi{width, c.height};
     Framed src(m.ch, width, c.height, c.anchor.x, c.anchor.y, c.mask.width - 1 - c.anchor.x,
                c.mask.height - 1 - c.anchor.y, rng);
-    iptest::GuardedImage out(width * m.ch, c.height, 5);
+    GuardedImage out(width * m.ch, c.height, 5);
     out.randomize(rng);
-    iptest::GuardedImage& dst = m.inPlace ? src.image() : out;
+    GuardedImage& dst = m.inPlace ? src.image() : out;
     uint8_t* region = m.inPlace ? src.region() : out.data();
     std::vector<uint8_t> expected = dst.raw();
     const size_t base = size_t(region - dst.raw().data());
@@ -113,13 +96,10 @@ inline void checkCase(const Member& m, const MaskCase& c, int width, WindowFn re
             for (int ch = 0; ch < (m.ch == 1 ? 1 : 3); ++ch)
                 expected[base + size_t(y) * dst.step() + size_t(x) * m.ch + ch] = reference(src, c, x, y, ch);
     const Args a{src.region(), src.step(), region, dst.step(), roi, c.mask, c.anchor};
-    ASSERT_EQ(m.call(a), ippStsNoErr) << m.name;
-    const auto mismatch = std::mismatch(expected.begin(), expected.end(), dst.raw().begin());
-    EXPECT_TRUE(mismatch.first == expected.end())
+    ASSERT_EQ(m.call(ip, a), ippStsNoErr) << m.name;
+    EXPECT_TRUE(iptest::sameBuffer(expected, dst, m.ch))
         << m.name << " mask " << c.mask.width << "x" << c.mask.height << " anchor " << c.anchor.x << ","
-        << c.anchor.y << " width " << width << ": first difference at buffer byte "
-        << (mismatch.first - expected.begin()) << ", expected " << int(*mismatch.first) << " got "
-        << int(*mismatch.second);
+        << c.anchor.y << " width " << width;
 }
 
 } // namespace filtertest

@@ -4,17 +4,17 @@
 
 namespace {
 
+using namespace iptest;
 using filtertest::Args;
 using filtertest::Framed;
 using filtertest::MaskCase;
 using filtertest::Member;
-using iptest::GuardedImage;
 
 // clang-format off
 const Member kMembers[] = {
-    {"C1R", 1, false, [](const Args& a) { return ippiFilterMax_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
-    {"C3R", 3, false, [](const Args& a) { return ippiFilterMax_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
-    {"AC4R", 4, false, [](const Args& a) { return ippiFilterMax_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"C1R", 1, false, [](const Primitives& ip, const Args& a) { return ip.ippiFilterMax_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"C3R", 3, false, [](const Primitives& ip, const Args& a) { return ip.ippiFilterMax_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
+    {"AC4R", 4, false, [](const Primitives& ip, const Args& a) { return ip.ippiFilterMax_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask, a.anchor); }},
 };
 // clang-format on
 
@@ -28,32 +28,27 @@ const MaskCase kCases[] = {
 };
 
 uint8_t windowMax(Framed& src, const MaskCase& c, int x, int y, int ch) {
-    uint8_t m = 0;
-    for (int j = 0; j < c.mask.height; ++j)
-        for (int i = 0; i < c.mask.width; ++i) m = std::max(m, src.at(x - c.anchor.x + i, y - c.anchor.y + j, ch));
-    return m;
+    return filtref::windowMax([&](int i, int j, int k) { return src.at(i, j, k); }, c.mask, c.anchor, x, y, ch);
 }
 
-class MaxBuilds : public iptest::BuildTest {};
+class MaxBuilds : public BuildTest {};
 
 TEST_P(MaxBuilds, EveryMemberMatchesBruteForce) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(13);
     for (const Member& m : kMembers)
         for (const MaskCase& c : kCases)
             for (int w : c.widths.empty() ? filtertest::widths() : c.widths)
-                filtertest::checkCase(m, c, w, windowMax, rng);
+                filtertest::checkCase(ip, m, c, w, windowMax, rng);
 }
 
 // Extreme values: a single 255 spreads over exactly the mask's footprint, mirrored by the anchor.
 TEST_P(MaxBuilds, SinglePeakCoversTheMirroredMask) {
-    iptest::ScopedBuild sb(build());
     const int w = 20, h = 9, mw = 4, mh = 3, ax = 1, ay = 2;
     std::vector<Ipp8u> src(size_t(w + mw - 1) * (h + mh - 1), 0), dst(size_t(w) * h, 7);
     const int px = 10, py = 5; // peak at region pixel (px, py)
     const int sw = w + mw - 1;
     src[size_t(py + ay) * sw + px + ax] = 255;
-    ASSERT_EQ(ippiFilterMax_8u_C1R(src.data() + ay * sw + ax, sw, dst.data(), w, {w, h}, {mw, mh}, {ax, ay}),
+    ASSERT_EQ(ip.ippiFilterMax_8u_C1R(src.data() + ay * sw + ax, sw, dst.data(), w, {w, h}, {mw, mh}, {ax, ay}),
               ippStsNoErr);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -62,7 +57,7 @@ TEST_P(MaxBuilds, SinglePeakCoversTheMirroredMask) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Max, MaxBuilds, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Max, MaxBuilds);
 
 struct OrderCase {
     const char* member;
@@ -86,19 +81,23 @@ const OrderCase kOrder[] = {
 };
 // clang-format on
 
-TEST(MaxChecks, FirstFailingCheckWinsAndNothingIsWritten) {
+class MaxChecks : public BuildTest {};
+
+TEST_P(MaxChecks, FirstFailingCheckWinsAndNothingIsWritten) {
     std::mt19937 rng(3);
     for (const OrderCase& oc : kOrder) {
         const Member& m = filtertest::memberNamed(std::begin(kMembers), std::end(kMembers), oc.member);
         Framed src(m.ch, 6, 3, 1, 1, 1, 1, rng);
         GuardedImage dst(6 * m.ch, 3);
         dst.randomize(rng);
-        filtertest::Snapshot before(dst);
+        const Snapshot before(dst);
         Args a{src.region(), src.step(), dst.data(), dst.step(), {6, 3}, {3, 3}, {1, 1}};
         oc.breakArgs(a);
-        EXPECT_EQ(m.call(a), oc.expected) << oc.member << ": " << oc.what;
+        EXPECT_EQ(m.call(ip, a), oc.expected) << oc.member << ": " << oc.what;
         EXPECT_TRUE(before.unchanged()) << oc.member << ": " << oc.what;
     }
 }
+
+IP_INSTANTIATE_BUILDS(Max, MaxChecks);
 
 } // namespace

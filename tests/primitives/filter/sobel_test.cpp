@@ -7,36 +7,27 @@
 
 namespace {
 
+using namespace iptest;
 using filtertest::Framed;
-using iptest::GuardedImage;
 
-using Sobel = IppStatus (*)(const Ipp8u*, int, Ipp16s*, int, IppiSize, int);
+using Sobel = IppStatus (*)(const Primitives&, const Ipp8u*, int, Ipp16s*, int, IppiSize, int);
 
 struct Member {
     const char* name;
     bool horizontal;
     Sobel call;
 };
-const Member kMembers[] = {{"Horiz", true, ippiFilterSobelHoriz_8u16s_C1R},
-                           {"Vert", false, ippiFilterSobelVert_8u16s_C1R}};
+// clang-format off
+const Member kMembers[] = {
+    {"Horiz", true, [](const Primitives& ip, const Ipp8u* s, int ss, Ipp16s* d, int ds, IppiSize r, int m) {
+         return ip.ippiFilterSobelHoriz_8u16s_C1R(s, ss, d, ds, r, m); }},
+    {"Vert", false, [](const Primitives& ip, const Ipp8u* s, int ss, Ipp16s* d, int ds, IppiSize r, int m) {
+         return ip.ippiFilterSobelVert_8u16s_C1R(s, ss, d, ds, r, m); }},
+};
+// clang-format on
 
-// The defining sums, pixel by pixel.
 int reference(Framed& s, bool horizontal, int mask, int x, int y) {
-    auto p = [&](int i, int j) { return int(s.at(i, j, 0)); };
-    if (mask == 33) {
-        if (horizontal) {
-            auto t = [&](int j) { return p(x - 1, j) + 2 * p(x, j) + p(x + 1, j); };
-            return t(y + 1) - t(y - 1);
-        }
-        auto d = [&](int j) { return p(x - 1, j) - p(x + 1, j); };
-        return d(y - 1) + 2 * d(y) + d(y + 1);
-    }
-    if (horizontal) {
-        auto t5 = [&](int j) { return p(x - 2, j) + 4 * p(x - 1, j) + 6 * p(x, j) + 4 * p(x + 1, j) + p(x + 2, j); };
-        return t5(y + 2) - t5(y - 2) + 2 * (t5(y + 1) - t5(y - 1));
-    }
-    auto d5 = [&](int j) { return p(x - 2, j) - p(x + 2, j) + 2 * (p(x - 1, j) - p(x + 1, j)); };
-    return d5(y - 2) + 4 * d5(y - 1) + 6 * d5(y) + 4 * d5(y + 1) + d5(y + 2);
+    return filtref::sobel([&](int i, int j, int c) { return s.at(i, j, c); }, horizontal, mask, x, y);
 }
 
 int16_t at16(GuardedImage& img, int x, int y) {
@@ -45,10 +36,9 @@ int16_t at16(GuardedImage& img, int x, int y) {
     return v;
 }
 
-class SobelBuilds : public iptest::BuildTest {};
+class SobelBuilds : public BuildTest {};
 
 TEST_P(SobelBuilds, BothDirectionsMatchTheirSums) {
-    iptest::ScopedBuild sb(build());
     std::mt19937 rng(17);
     int largest = 0;
     for (const Member& m : kMembers)
@@ -62,7 +52,7 @@ TEST_P(SobelBuilds, BothDirectionsMatchTheirSums) {
                             for (auto& b : src.image().raw()) b = (b & 1) ? 255 : 0;
                         GuardedImage dst(2 * w, h, 6);
                         dst.randomize(rng);
-                        ASSERT_EQ(m.call(src.region(), src.step(), reinterpret_cast<Ipp16s*>(dst.data()), dst.step(),
+                        ASSERT_EQ(m.call(ip, src.region(), src.step(), reinterpret_cast<Ipp16s*>(dst.data()), dst.step(),
                                          {w, h}, mask),
                                   ippStsNoErr);
                         for (int y = 0; y < h; ++y)
@@ -80,7 +70,6 @@ TEST_P(SobelBuilds, BothDirectionsMatchTheirSums) {
 // Dark left, bright right: the vertical filter (left minus right) is negative; bright below: the
 // horizontal filter is positive.
 TEST_P(SobelBuilds, SignsOfSimpleEdges) {
-    iptest::ScopedBuild sb(build());
     const int w = 12, h = 12;
     std::vector<Ipp8u> right(size_t(w) * h), below(size_t(w) * h);
     for (int y = 0; y < h; ++y)
@@ -91,9 +80,9 @@ TEST_P(SobelBuilds, SignsOfSimpleEdges) {
     const IppiSize roi{w - 4, h - 4};
     std::vector<Ipp16s> v(size_t(roi.width) * roi.height), hz(v.size());
     for (int mask : {33, 55}) {
-        ASSERT_EQ(ippiFilterSobelVert_8u16s_C1R(right.data() + 2 * w + 2, w, v.data(), 2 * roi.width, roi, mask),
+        ASSERT_EQ(ip.ippiFilterSobelVert_8u16s_C1R(right.data() + 2 * w + 2, w, v.data(), 2 * roi.width, roi, mask),
                   ippStsNoErr);
-        ASSERT_EQ(ippiFilterSobelHoriz_8u16s_C1R(below.data() + 2 * w + 2, w, hz.data(), 2 * roi.width, roi, mask),
+        ASSERT_EQ(ip.ippiFilterSobelHoriz_8u16s_C1R(below.data() + 2 * w + 2, w, hz.data(), 2 * roi.width, roi, mask),
                   ippStsNoErr);
         const int edge = w / 2 - 2; // the first bright column (row) in region coordinates
         for (int i = 0; i < roi.height; ++i) {
@@ -104,7 +93,7 @@ TEST_P(SobelBuilds, SignsOfSimpleEdges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sobel, SobelBuilds, ::testing::ValuesIn(iptest::allBuilds()), iptest::buildName);
+IP_INSTANTIATE_BUILDS(Sobel, SobelBuilds);
 
 struct Args {
     const Ipp8u* src;
@@ -134,19 +123,23 @@ const OrderCase kOrder[] = {
 };
 // clang-format on
 
-TEST(SobelChecks, FirstFailingCheckWinsAndNothingIsWritten) {
+class SobelChecks : public BuildTest {};
+
+TEST_P(SobelChecks, FirstFailingCheckWinsAndNothingIsWritten) {
     std::mt19937 rng(3);
     for (const Member& m : kMembers)
         for (const OrderCase& oc : kOrder) {
             Framed src(1, 6, 3, 2, 2, 2, 2, rng);
             GuardedImage dst(12, 3);
             dst.randomize(rng);
-            filtertest::Snapshot before(dst);
+            const Snapshot before(dst);
             Args a{src.region(), src.step(), reinterpret_cast<Ipp16s*>(dst.data()), dst.step(), {6, 3}, 33};
             oc.breakArgs(a);
-            EXPECT_EQ(m.call(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask), oc.expected) << m.name << ": " << oc.what;
+            EXPECT_EQ(m.call(ip, a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask), oc.expected) << m.name << ": " << oc.what;
             EXPECT_TRUE(before.unchanged()) << m.name << ": " << oc.what;
         }
 }
+
+IP_INSTANTIATE_BUILDS(Sobel, SobelChecks);
 
 } // namespace
