@@ -28,7 +28,9 @@ struct Area {
 };
 
 template <int kCh>
-IP_INLINE size_t area_bytes(const Area& a) { return (size_t(a.width) + size_t(a.mw) - 1) * kCh; }
+// Counted in 64 bits: sizing must not wrap where size_t is 32 bits wide. Once the work block for
+// these bytes exists they fit size_t too.
+IP_INLINE Ipp64s area_bytes(const Area& a) { return (Ipp64s(a.width) + a.mw - 1) * kCh; }
 
 // Result rows straight into the destination.
 struct DirectRows {
@@ -66,7 +68,7 @@ constexpr int kProcessed = kCh == 1 ? 1 : 3;
 // scalar code in every build.
 template <int kCh, class Sink>
 IP_INLINE void box_rows_float(const Area& a, Ipp64s cells, Ipp32f* col, Sink& sink) {
-    const size_t n = area_bytes<kCh>(a);
+    const size_t n = size_t(area_bytes<kCh>(a));
     const Ipp32f r = f32(1.0f / Ipp32f(cells));
     for (int y = 0; y < a.mh; ++y) {
         const Ipp8u* in = a.row(y);
@@ -96,7 +98,7 @@ IP_INLINE void box_rows_float(const Area& a, Ipp64s cells, Ipp32f* col, Sink& si
 #if IP_ISA < IP_ISA_SSE2
 template <int kCh, class Sink>
 IP_INLINE void box_rows_int(const Area& a, Scale s, Ipp32u* col, Sink& sink) {
-    const size_t n = area_bytes<kCh>(a);
+    const size_t n = size_t(area_bytes<kCh>(a));
     for (int y = 0; y + 1 < a.mh; ++y) {
         const Ipp8u* in = a.row(y);
         for (size_t j = 0; j < n; ++j) col[j] += in[j];
@@ -125,7 +127,7 @@ IP_INLINE void box_rows_int(const Area& a, Scale s, Ipp32u* col, Sink& sink) {
 #else
 template <int kCh, bool kWide, class Sink>
 IP_INLINE void box_rows_simd(const Area& a, Scale s, Lane<kWide>* col, Lane<kWide>* pre, Sink& sink) {
-    const size_t n = area_bytes<kCh>(a), span = (size_t(a.mw) - 1) * kCh, outBytes = size_t(a.width) * kCh;
+    const size_t n = size_t(area_bytes<kCh>(a)), span = (size_t(a.mw) - 1) * kCh, outBytes = size_t(a.width) * kCh;
     const Mul<kWide> mul(s);
     for (int y = 0; y + 1 < a.mh; ++y) sum_columns<kCh, kWide>(col, pre, a.row(y), nullptr, n, false);
     for (int y = 0; y < a.height; ++y) {
@@ -145,7 +147,7 @@ constexpr Ipp64s kPrefixPad = 32;
 // Work bytes for the sums of one call (the in-place ring comes on top).
 template <int kCh>
 IP_INLINE WorkBytes sum_bytes(const Area& a, Ipp64s cells) {
-    const Ipp64s n = Ipp64s(area_bytes<kCh>(a));
+    const Ipp64s n = area_bytes<kCh>(a);
 #if IP_ISA >= IP_ISA_SSE2
     if (cells <= kMaxIntegerCells) {
         const Ipp64s lane = cells * 255 <= 0xFFFF ? 2 : 4;
@@ -159,7 +161,7 @@ IP_INLINE WorkBytes sum_bytes(const Area& a, Ipp64s cells) {
 template <int kCh, class Sink>
 IP_INLINE void box_filter(const Area& a, Ipp64s cells, Ipp8u* work, Sink& sink) {
     Carver c{work};
-    const Ipp64s n = Ipp64s(area_bytes<kCh>(a));
+    const Ipp64s n = area_bytes<kCh>(a);
     if (cells > kMaxIntegerCells) return box_rows_float<kCh>(a, cells, c.take_zeroed<Ipp32f>(work_bytes(n, 4)), sink);
     const Scale s = box_scale(int(cells));
 #if IP_ISA >= IP_ISA_SSE2
@@ -212,14 +214,14 @@ IP_INLINE IppStatus box_in_place(Ipp8u* p, int step, IppiSize roi, IppiSize mask
     if (cells == 1) return ippStsNoErr;
     const Area a = area_of<kCh>(p, step, roi, mask, anchor);
     const int lag = anchor.y + 1;
-    const int slots = lag + 1 < roi.height ? lag + 1 : roi.height;
-    const size_t bytes = size_t(roi.width) * kCh;
-    const WorkBytes ringStep = work_bytes(Ipp64s(bytes)).aligned(32), ring = ringStep * slots;
+    const int slots = Ipp64s(lag) + 1 < roi.height ? lag + 1 : roi.height;
+    const WorkBytes ringStep = work_bytes(Ipp64s(roi.width) * kCh).aligned(32), ring = ringStep * slots;
     ScopedBlock work(ring + sum_bytes<kCh>(a, cells));
     if (!work) return ippStsMemAllocErr;
     Carver c{work.get()};
     // Zeroed, so the alpha bytes that four-byte pixels keep from the ring are defined.
-    HeldRows<kCh> sink{p, step, bytes, c.take_zeroed<Ipp8u>(ring), size_t(ringStep.value()), slots, lag};
+    HeldRows<kCh> sink{p, step, size_t(roi.width) * kCh, c.take_zeroed<Ipp8u>(ring), size_t(ringStep.value()), slots,
+                       lag};
     box_filter<kCh>(a, cells, c.at, sink);
     return ippStsNoErr;
 }

@@ -148,11 +148,13 @@ IP_INLINE IppStatus max_filter(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int 
             copy_pixels<kCh>(row_at(pDst, dstStep, y), row_at(pSrc, srcStep, y), outBytes);
         return ippStsNoErr;
     }
-    const size_t n = (size_t(roi.width) + size_t(mask.width) - 1) * kCh;
-    // Two rows of column maxima and, for wide masks, one more for the doubling windows.
-    const WorkBytes buf = work_bytes(Ipp64s(n)).aligned(32);
+    // Two rows of column maxima and, for wide masks, one more for the doubling windows; counted in
+    // 64 bits, so that the count cannot wrap where size_t is 32 bits wide.
+    const Ipp64s area = (Ipp64s(roi.width) + mask.width - 1) * kCh;
+    const WorkBytes buf = work_bytes(area).aligned(32);
     ScopedBlock work(mask.width > kDirectTaps ? buf * 3 : buf * 2);
     if (!work) return ippStsMemAllocErr;
+    const size_t n = size_t(area);
     Ipp8u* a0 = work.get();
     Ipp8u* a1 = a0 + buf.value();
     Ipp8u* b = a1 + buf.value();
