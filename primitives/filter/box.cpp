@@ -137,12 +137,12 @@ IP_INLINE void box_rows_simd(const Area& a, Scale s, Lane<kWide>* col, Lane<kWid
     }
     sink.finish(a.height);
 }
-#endif
 
 // Vector lanes of the sums: the area row rounded up to whole vectors.
 IP_INLINE Ipp64s vector_lanes(Ipp64s n) { return (n + 7) / 8 * 8; }
 // Behind the prefix sums: 8 zero lanes in front (P[-kCh] = 0) and room for the last block to over-read.
 constexpr Ipp64s kPrefixPad = 32;
+#endif
 
 // Work bytes for the sums of one call (the in-place ring comes on top).
 template <int kCh>
