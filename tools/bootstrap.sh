@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
 set -euo pipefail
+# g++-multilib and the GoogleTest sources (googletest) serve the 32-bit build of the primitives.
 packages=(cmake ninja-build g++ pkg-config binutils qt6-base-dev qt6-5compat-dev libopencv-imgproc-dev
-          libfreeimage-dev libgtest-dev libgmock-dev libbenchmark-dev qemu-user)
+          libfreeimage-dev libgtest-dev libgmock-dev libbenchmark-dev qemu-user g++-multilib googletest)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

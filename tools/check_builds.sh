@@ -26,6 +26,27 @@ for build in px w7 shared; do
     done < <(objects $build)
 done
 echo "instruction scan: $n generic/SSE2/shared objects checked"
+# A 32-bit generic build, and the shared objects that every build runs, serve processors
+# without SSE: no MMX or SSE register and no instruction of those sets that works on
+# other registers.
+no_simd='%x?mm[0-9]|\b(prefetch(nta|t[012])|[slm]fence|movnti|maskmovq|ldmxcsr|stmxcsr|clflush)\b'
+n=0
+while IFS= read -r obj; do
+    objdump -f "$obj" | grep -q 'elf32-i386' || continue
+    n=$((n + 1))
+    hits=$(objdump -d --no-show-raw-insn "$obj" | grep -E "$no_simd" | head -5)
+    if [ -n "$hits" ]; then
+        echo "FAIL: $obj (32-bit generic or shared) uses MMX or SSE:"; echo "$hits"; fail=1
+    fi
+done < <(objects px; objects shared)
+if [ $n -gt 0 ]; then
+    echo "32-bit generic/shared objects without MMX or SSE: $n checked"
+    seen=0
+    while IFS= read -r obj; do
+        if objdump -d --no-show-raw-insn "$obj" | grep -qE "$no_simd"; then seen=1; break; fi
+    done < <(objects w7)
+    if [ $seen -eq 0 ]; then echo "FAIL: the MMX/SSE scan finds nothing in any SSE2 object"; fail=1; fi
+fi
 # The scan must see the SSE4.1 instructions of the test-only probe, or it is blind.
 seen=0
 while IFS= read -r obj; do
@@ -51,7 +72,8 @@ while IFS= read -r obj; do
 done < <(objects shared)
 
 # Dispatchers: each exported function that has an _arraddr table ends in an indirect jump
-# and makes no call.
+# and makes no call. On 32-bit, position-independent code reads its own address through a
+# call to a thunk that returns at once; that call leaves the stack as the caller gave it.
 tables=$(nm -D --defined-only "$library" | awk '{print $3}' | grep '_arraddr$' | sed 's/_arraddr$//')
 count=0
 for fn in $tables; do
@@ -59,7 +81,7 @@ for fn in $tables; do
     body=$(objdump -d --no-show-raw-insn --disassemble="$fn" "$library" | sed -n '/<'"$fn"'>:/,/^$/p')
     if ! echo "$body" | grep -q 'jmp[q]* *\*'; then
         echo "FAIL: dispatcher $fn does not jump through its table"; echo "$body" | head -12; fail=1
-    elif echo "$body" | grep -q '\bcall'; then
+    elif echo "$body" | grep '\bcall' | grep -qv '<__x86\.get_pc_thunk\.[a-z]*>'; then
         echo "FAIL: dispatcher $fn makes a nested call"; fail=1
     fi
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up, build and every test: the normal build with its gates, then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Set-up, build and every test: the normal build with its gates, the primitive layer
+# built for 32-bit x86 with its gates, then the unit tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/bootstrap.sh
@@ -9,6 +10,12 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
+
+# The primitive layer and its tests on 32-bit x86, the library's platform, with their gates.
+cmake -S . -B build-m32 -G Ninja --toolchain cmake/i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DIP_PRIMITIVES_ONLY=ON -DIP_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
+cmake --build build-m32 -j "$jobs"
+ctest --test-dir build-m32 -j "$jobs" --output-on-failure
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIP_SANITIZE=ON -DIP_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"

@@ -50,17 +50,16 @@ struct RoundOp {
         return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(v, bias), odd), count);
     }
     IP_INLINE __m128i v(__m128i a, __m128i b) const {
-        const __m128i zero = _mm_setzero_si128();
         __m128i lo, hi;
         if (kSub) {
             __m128i d = _mm_subs_epu8(b, a);
-            lo = _mm_unpacklo_epi8(d, zero);
-            hi = _mm_unpackhi_epi8(d, zero);
+            lo = widen_lo_u8(d);
+            hi = widen_hi_u8(d);
         } else {
-            lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-            hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            lo = _mm_add_epi16(widen_lo_u8(a), widen_lo_u8(b));
+            hi = _mm_add_epi16(widen_hi_u8(a), widen_hi_u8(b));
         }
-        return _mm_packus_epi16(round16(lo), round16(hi));
+        return pack_i16_to_u8(round16(lo), round16(hi));
     }
 #endif
 };
@@ -133,11 +132,17 @@ IP_INLINE IppStatus add_sub_c3(const Ipp8u* a, int aStep, const Ipp8u* b, int bS
 IP_INLINE void add_32f_row(const Ipp32f* a, Ipp32f* d, size_t n) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 4) {
-        for_each_vector_f(d, n, [&](size_t i) IP_LAMBDA_INLINE { return _mm_add_ps(load4f(d + i), load4f(a + i)); });
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { 
+            const __m128 x = load4f(d + i), y = load4f(a + i);
+            return nan_as_sse4(x, y, _mm_add_ps(x, y));
+        });
         return;
     }
 #endif
-    for (size_t i = 0; i < n; ++i) d[i] = d[i] + a[i];
+    for (size_t i = 0; i < n; ++i) {
+        const Ipp32f x = load_sample(d + i), y = load_sample(a + i);
+        store_sample(d + i, nan_as_sse(x, y, x + y));
+    }
 }
 
 IP_INLINE IppStatus add_32f_ir(const Ipp32f* a, int aStep, Ipp32f* d, int dStep, IppiSize roi, size_t channels) {

@@ -3,9 +3,6 @@
 #ifndef IP_ARITH_COMMON_H
 #define IP_ARITH_COMMON_H
 
-// Lambdas handed to the row drivers are inlined like the helpers.
-#define IP_LAMBDA_INLINE __attribute__((always_inline))
-
 namespace IP_NS {
 namespace {
 
@@ -29,25 +26,31 @@ IP_INLINE Rows rows_of(size_t n, int h, int step, size_t bytes) { return rows_of
 
 IP_INLINE Ipp8u clamp_byte(int v) { return Ipp8u(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Nearest integer with ties to even of a value t >= 0 already offset by 0.5: truncate, then step
-// back from an odd result that t hits exactly. NaN and negatives give 0, 256 and above give 255.
-IP_INLINE Ipp8u round_half_offset_to_byte(Ipp32f t) {
-    if (!(t >= 0.0f)) return 0;
-    if (t >= 256.0f) return 255;
-    int r = int(t);
-    if ((r & 1) && Ipp32f(r) == t) --r;
-    return Ipp8u(r);
+// The result of a single-precision operation x op y with the NaN an SSE instruction gives: the
+// first operand's, else the second's, quieted. The compiler may swap a scalar sum's operands, so
+// without this the generic build's NaN payloads would differ from the vector builds'.
+#if IP_ISA >= IP_ISA_SSE2
+// The same on four lanes: the compiler may swap the operands of a vector sum or product too.
+IP_INLINE __m128 nan_as_sse4(__m128 x, __m128 y, __m128 result) {
+    const __m128 quiet = _mm_castsi128_ps(_mm_set1_epi32(0x00400000));
+    const __m128 xNan = _mm_cmpunord_ps(x, x);
+    const __m128 yNan = _mm_andnot_ps(xNan, _mm_cmpunord_ps(y, y));
+    const __m128 nan = _mm_or_ps(_mm_and_ps(xNan, x), _mm_and_ps(yNan, y));
+    const __m128 either = _mm_or_ps(xNan, yNan);
+    return _mm_or_ps(_mm_andnot_ps(either, result), _mm_and_ps(either, _mm_or_ps(nan, quiet)));
+}
+#endif
+
+IP_INLINE Ipp32f nan_as_sse(Ipp32f x, Ipp32f y, Ipp32f result) {
+    if (x == x && y == y) return result;
+    Ipp32u bits;
+    __builtin_memcpy(&bits, x != x ? &x : &y, 4);
+    bits |= 0x00400000u;
+    __builtin_memcpy(&result, &bits, 4);
+    return result;
 }
 
-enum RoundHow { kRoundCvt, kRoundInstr, kRoundExact };
-
 #if IP_ISA >= IP_ISA_SSE2
-IP_INLINE __m128 load4f(const Ipp32f* p) { return _mm_loadu_ps(p); }
-IP_INLINE void store4f(Ipp32f* p, __m128 v) { _mm_storeu_ps(p, v); }
-
-
-IP_INLINE __m128i alpha_mask() { return _mm_set1_epi32(int(0xFF000000u)); }
-
 // Whether a fill or conversion that moves `bytes` should bypass the cache: above 0x80000 bytes and
 // at least the reported cache size (a failing query keeps ordinary stores).
 IP_INLINE bool stream_worthwhile(size_t bytes) {
@@ -57,86 +60,15 @@ IP_INLINE bool stream_worthwhile(size_t bytes) {
     return bytes >= size_t(cache);
 }
 
-// How the SIMD builds round an offset value t (round_half_offset_to_byte): for t < 2^23, t - 0.5
-// is exact and truncation with the odd-tie step equals round-to-nearest-even of t - 0.5 (checked
-// over every float), so one rounding instruction does when MXCSR rounds to nearest or, in the
-// SSE4.1 build, with the rounding mode in the instruction; otherwise the steps are spelt out.
-IP_INLINE int round_how() {
-    if ((_mm_getcsr() & 0x6000) == 0) return kRoundCvt;
-    return IP_ISA >= IP_ISA_SSE41 ? kRoundInstr : kRoundExact;
-}
-
-// Integer results of four offset values; NaN and negatives give values <= 0 (0x80000000 for NaN
-// and out-of-range), so packing with unsigned saturation yields 0; t above 2^22 must be clamped first.
-template <int kHow>
-IP_INLINE __m128i round_half_offset4(__m128 t) {
-    if (kHow == kRoundExact) {
-        __m128i r = _mm_cvttps_epi32(t);
-        __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(r), t));
-        return _mm_sub_epi32(r, _mm_and_si128(_mm_and_si128(r, _mm_set1_epi32(1)), exact));
-    }
-    __m128 u = _mm_sub_ps(t, _mm_set1_ps(0.5f));
-#if IP_ISA >= IP_ISA_SSE41
-    if (kHow == kRoundInstr) return _mm_cvttps_epi32(_mm_round_ps(u, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-#endif
-    return _mm_cvtps_epi32(u);
-}
-
-IP_INLINE __m128i pack_to_bytes(__m128i a, __m128i b, __m128i c, __m128i d) {
-    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-}
-
-// Writes n >= 16 bytes at d from f(i), the 16 result bytes at offset i. The last, possibly
-// overlapping vector is computed before any store, so f may read d (in place) and still sees
-// only original bytes.
-template <class F>
-IP_INLINE void for_each_vector(Ipp8u* d, size_t n, F f) {
-    __m128i last = f(n - 16);
-    size_t i = 0;
-    for (; i + 32 < n; i += 32) {
-        __m128i r0 = f(i), r1 = f(i + 16);
-        store16(d + i, r0);
-        store16(d + i + 16, r1);
-    }
-    if (i + 16 < n) store16(d + i, f(i));
-    store16(d + n - 16, last);
-}
-
-// As for_each_vector, for patterns of period P (3 or 4) bytes: f(i, i mod P).
-template <int P, class F>
-IP_INLINE void for_each_vector_phase(Ipp8u* d, size_t n, F f) {
-    __m128i last = f(n - 16, int((n - 16) % P));
-    int p = 0;
-    size_t i = 0;
-    for (; i + 16 < n; i += 16) {
-        store16(d + i, f(i, p));
-        if (P == 3) p = p == 2 ? 0 : p + 1;
-    }
-    store16(d + n - 16, last);
-}
-
 // 0xFF at the bytes k of a vector at offset `first` where (first + k) mod P == 0: the channel
 // bytes of P-byte pixels counted from a pointer at that channel.
 template <int P>
 IP_INLINE __m128i channel_mask(int first) {
-    alignas(16) Ipp8u m[16];
+    Ipp8u m[16];
     for (int k = 0; k < 16; ++k) m[k] = (first + k) % P == 0 ? 0xFF : 0;
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+    return load16(m);
 }
 
-// The same for n >= 4 floats.
-template <class F>
-IP_INLINE void for_each_vector_f(Ipp32f* d, size_t n, F f) {
-    __m128 last = f(n - 4);
-    size_t i = 0;
-    for (; i + 8 < n; i += 8) {
-        __m128 r0 = f(i), r1 = f(i + 4);
-        store4f(d + i, r0);
-        store4f(d + i + 4, r1);
-    }
-    if (i + 4 < n) store4f(d + i, f(i));
-    store4f(d + n - 4, last);
-}
 #endif
 
 // Copies n bytes between distinct buffers.
@@ -164,7 +96,7 @@ IP_INLINE void copy_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 4) {
         const __m128i keep = alpha_mask();
-        for_each_vector(d, w * 4, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(load16(s + i), load16(d + i), keep); });
+        for_each_vector(d, w * 4, [&](size_t i) IP_LAMBDA_INLINE { return select(keep, load16(d + i), load16(s + i)); });
         return;
     }
 #endif
@@ -200,7 +132,7 @@ IP_INLINE void fill_row_ac4(Ipp8u* d, size_t n, const Ipp8u v3[3]) {
     if (n >= 16) {
         const __m128i pattern = _mm_set1_epi32(int(Ipp32u(v3[0]) | Ipp32u(v3[1]) << 8 | Ipp32u(v3[2]) << 16));
         const __m128i keep = alpha_mask();
-        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(pattern, load16(d + i), keep); });
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return select(keep, load16(d + i), pattern); });
         return;
     }
 #endif
@@ -220,7 +152,7 @@ IP_INLINE void binary_row(const Ipp8u* a, const Ipp8u* b, Ipp8u* d, size_t n, co
         if (kAc4) {
             const __m128i keep = alpha_mask();
             for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
-                return select_bytes(op.v(load16(a + i), load16(b + i)), load16(d + i), keep);
+                return select(keep, load16(d + i), op.v(load16(a + i), load16(b + i)));
             });
         } else {
             for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return op.v(load16(a + i), load16(b + i)); });

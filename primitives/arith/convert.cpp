@@ -26,43 +26,30 @@ IP_INLINE Ipp8u float_to_byte(Ipp32f v) {
 #if IP_ISA >= IP_ISA_SSE2
 template <bool kStream>
 IP_INLINE void store_floats(Ipp32f* p, __m128 v) {
-    if (kStream) _mm_stream_ps(p, v);
+    if (kStream) stream4f(p, v);
     else store4f(p, v);
 }
 
 // 16 samples; `d` is 16-byte aligned when streaming.
 template <bool kStream>
 IP_INLINE void bytes_to_floats16(const Ipp8u* s, Ipp32f* d) {
-#if IP_ISA >= IP_ISA_SSE41
-    int w0, w1, w2, w3;
-    __builtin_memcpy(&w0, s, 4);
-    __builtin_memcpy(&w1, s + 4, 4);
-    __builtin_memcpy(&w2, s + 8, 4);
-    __builtin_memcpy(&w3, s + 12, 4);
-    store_floats<kStream>(d, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w0))));
-    store_floats<kStream>(d + 4, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w1))));
-    store_floats<kStream>(d + 8, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w2))));
-    store_floats<kStream>(d + 12, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w3))));
-#else
-    const __m128i zero = _mm_setzero_si128();
-    __m128i v = load16(s);
-    __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-    store_floats<kStream>(d, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
-    store_floats<kStream>(d + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
-    store_floats<kStream>(d + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
-    store_floats<kStream>(d + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
-#endif
+    __m128 f[4];
+    load16_u8_to_f32(s, f);
+    store_floats<kStream>(d, f[0]);
+    store_floats<kStream>(d + 4, f[1]);
+    store_floats<kStream>(d + 8, f[2]);
+    store_floats<kStream>(d + 12, f[3]);
 }
 
 // float_to_byte on four samples. min(255, v) keeps NaN (the second operand wins), which like
 // every negative result converts to a value that saturates to 0.
-template <int kMode, int kHow>
+template <int kMode, bool kNearest>
 IP_INLINE __m128i floats_to_ints(__m128 v) {
     __m128 t = _mm_min_ps(_mm_set1_ps(255.0f), v);
-    if (kMode == ippRndZero) return _mm_cvttps_epi32(t);
+    if (kMode == ippRndZero) return trunc_to_i32(t);
     t = _mm_add_ps(t, _mm_set1_ps(0.5f));
-    if (kMode == ippRndNear) return round_half_offset4<kHow>(t);
-    return _mm_cvttps_epi32(t);
+    if (kMode == ippRndNear) return round_half_offset4<kNearest>(t);
+    return trunc_to_i32(t);
 }
 #endif
 
@@ -71,7 +58,7 @@ IP_INLINE void u8_to_f32_row(const Ipp8u* s, Ipp32f* d, size_t n, bool stream) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         if (stream && (reinterpret_cast<uintptr_t>(d) & 3) == 0) {
-            for (; (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i) d[i] = Ipp32f(s[i]);
+            for (; (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i) store_sample(d + i, Ipp32f(s[i]));
             for (; i + 16 <= n; i += 16) bytes_to_floats16<true>(s + i, d + i);
             _mm_sfence();
         } else {
@@ -87,22 +74,24 @@ IP_INLINE void u8_to_f32_row(const Ipp8u* s, Ipp32f* d, size_t n, bool stream) {
 #else
     (void)stream;
 #endif
-    for (; i < n; ++i) d[i] = Ipp32f(s[i]);
+    for (; i < n; ++i) store_sample(d + i, Ipp32f(s[i]));
 }
 
-template <int kMode, int kHow>
+template <int kMode, bool kNearest>
 IP_INLINE void f32_to_u8_row(const Ipp32f* s, Ipp8u* d, size_t n) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp32f* p = s + i;
-            return pack_to_bytes(floats_to_ints<kMode, kHow>(load4f(p)), floats_to_ints<kMode, kHow>(load4f(p + 4)),
-                                 floats_to_ints<kMode, kHow>(load4f(p + 8)), floats_to_ints<kMode, kHow>(load4f(p + 12)));
+            return pack_i32_to_u8(floats_to_ints<kMode, kNearest>(load4f(p)),
+                                  floats_to_ints<kMode, kNearest>(load4f(p + 4)),
+                                  floats_to_ints<kMode, kNearest>(load4f(p + 8)),
+                                  floats_to_ints<kMode, kNearest>(load4f(p + 12)));
         });
         return;
     }
 #endif
-    for (size_t i = 0; i < n; ++i) d[i] = float_to_byte<kMode>(s[i]);
+    for (size_t i = 0; i < n; ++i) d[i] = float_to_byte<kMode>(load_sample(s + i));
 }
 
 IP_INLINE IppStatus u8_to_f32(const Ipp8u* s, int sStep, Ipp32f* d, int dStep, IppiSize roi, size_t channels) {
@@ -118,19 +107,9 @@ IP_INLINE IppStatus u8_to_f32(const Ipp8u* s, int sStep, Ipp32f* d, int dStep, I
     return ippStsNoErr;
 }
 
-template <int kMode>
+template <int kMode, bool kNearest>
 IP_INLINE void f32_to_u8_rows(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, size_t n, int h) {
-    int how = kRoundExact;
-#if IP_ISA >= IP_ISA_SSE2
-    if (kMode == ippRndNear) how = round_how();
-#endif
-    for (int y = 0; y < h; ++y) {
-        const Ipp32f* sr = row_at(s, sStep, y);
-        Ipp8u* dr = row_at(d, dStep, y);
-        if (how == kRoundCvt) f32_to_u8_row<kMode, kRoundCvt>(sr, dr, n);
-        else if (how == kRoundInstr) f32_to_u8_row<kMode, kRoundInstr>(sr, dr, n);
-        else f32_to_u8_row<kMode, kRoundExact>(sr, dr, n);
-    }
+    for (int y = 0; y < h; ++y) f32_to_u8_row<kMode, kNearest>(row_at(s, sStep, y), row_at(d, dStep, y), n);
 }
 
 IP_INLINE IppStatus f32_to_u8(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, IppiSize roi, IppRoundMode mode,
@@ -139,9 +118,12 @@ IP_INLINE IppStatus f32_to_u8(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, I
     if (bad_size(roi)) return ippStsSizeErr;
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
     const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 4, dStep, 1);
-    if (mode == ippRndZero) f32_to_u8_rows<ippRndZero>(s, sStep, d, dStep, n, h);
-    else if (mode == ippRndNear) f32_to_u8_rows<ippRndNear>(s, sStep, d, dStep, n, h);
-    else f32_to_u8_rows<kRoundHalfUp>(s, sStep, d, dStep, n, h);
+    // Only the nearest mode has a conversion that the caller's rounding mode could change.
+    const bool nearest = IP_ISA < IP_ISA_SSE2 || caller_rounds_to_nearest();
+    if (mode == ippRndZero) f32_to_u8_rows<ippRndZero, true>(s, sStep, d, dStep, n, h);
+    else if (mode != ippRndNear) f32_to_u8_rows<kRoundHalfUp, true>(s, sStep, d, dStep, n, h);
+    else if (nearest) f32_to_u8_rows<ippRndNear, true>(s, sStep, d, dStep, n, h);
+    else f32_to_u8_rows<ippRndNear, false>(s, sStep, d, dStep, n, h);
     return ippStsNoErr;
 }
 

@@ -27,16 +27,26 @@ IP_INLINE void copy_channel_row(const Ipp8u* s, Ipp8u* d, size_t w) {
     const size_t span = (w - 1) * P + 1;
     if (span >= 16) {
         const __m128i masks[4] = {channel_mask<P>(0), channel_mask<P>(1), channel_mask<P>(2), channel_mask<P>(3)};
-        for_each_vector_phase<P>(d, span, [&](size_t i, int p) IP_LAMBDA_INLINE { return select_bytes(load16(d + i), load16(s + i), masks[p]); });
+        for_each_vector<P>(d, span, [&](size_t i, int p) IP_LAMBDA_INLINE { return select(masks[p], load16(s + i), load16(d + i)); });
         return;
     }
 #endif
     for (size_t x = 0; x < w; ++x) d[x * P] = s[x * P];
 }
 
-#if IP_ISA >= IP_ISA_SSSE3
-IP_INLINE __m128i shuffle_mask(const signed char (&m)[16]) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+#if IP_ISA >= IP_ISA_SSE2
+// Up to 64 bytes of a row, computed before they are stored.
+struct Vectors {
+    __m128i v0, v1, v2, v3;
+};
+
+// v0 .. v2 at p, p + 16 and p + kThird; v3 at p + kFourth unless that is 0.
+template <int kThird, int kFourth = 0>
+IP_INLINE void store_at(Ipp8u* p, const Vectors& r) {
+    store16(p, r.v0);
+    store16(p + 16, r.v1);
+    store16(p + kThird, r.v2);
+    if (kFourth) store16(p + kFourth, r.v3);
 }
 #endif
 
@@ -48,11 +58,11 @@ IP_INLINE void extract_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
         static const signed char mA[16] = {0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
         static const signed char mB[16] = {-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1};
         static const signed char mC[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 6, 9, 12, 15};
-        const __m128i a = shuffle_mask(mA), b = shuffle_mask(mB), c = shuffle_mask(mC);
+        const __m128i a = load16(mA), b = load16(mB), c = load16(mC);
         for_each_vector(d, w, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp8u* p = s + 3 * i;
-            return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(load16(p), a), _mm_shuffle_epi8(load16(p + 16), b)),
-                                _mm_shuffle_epi8(load16(p + 30), c));
+            return _mm_or_si128(_mm_or_si128(shuffle_bytes(load16(p), a), shuffle_bytes(load16(p + 16), b)),
+                                shuffle_bytes(load16(p + 30), c));
         });
         return;
     }
@@ -64,12 +74,9 @@ IP_INLINE void extract_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 IP_INLINE void extract_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 16) {
-        const __m128i low = _mm_set1_epi32(0xFF);
         for_each_vector(d, w, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp8u* p = s + 4 * i;
-            __m128i a = _mm_and_si128(load16(p), low), b = _mm_and_si128(load16(p + 16), low);
-            __m128i c = _mm_and_si128(load16(p + 32), low), e = _mm_and_si128(_mm_srli_si128(load16(p + 45), 3), low);
-            return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e));
+            return low_bytes_i32(load16(p), load16(p + 16), load16(p + 32), _mm_srli_si128(load16(p + 45), 3));
         });
         return;
     }
@@ -77,61 +84,51 @@ IP_INLINE void extract_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
     for (size_t x = 0; x < w; ++x) d[x] = s[4 * x];
 }
 
-// C1C3: the source bytes go to offsets 3k of the destination's 46-byte span [0,16), [16,32), [30,46);
-// the vectors are read before any is stored.
+// C1C3: the source bytes go to offsets 3k of the destination's 46-byte span [0,16), [16,32), [30,46).
 IP_INLINE void insert_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
-    size_t x = 0;
 #if IP_ISA >= IP_ISA_SSSE3
     if (w >= 16) {
         static const signed char mA[16] = {0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5};
         static const signed char mB[16] = {-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1};
         static const signed char mC[16] = {10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15};
-        const __m128i a = shuffle_mask(mA), b = shuffle_mask(mB), c = shuffle_mask(mC);
+        const __m128i a = load16(mA), b = load16(mB), c = load16(mC);
         const __m128i selA = channel_mask<3>(0), selB = channel_mask<3>(16), selC = channel_mask<3>(30);
-        auto block = [&](size_t i) IP_LAMBDA_INLINE {
-            __m128i v = load16(s + i);
-            Ipp8u* p = d + 3 * i;
-            __m128i ra = select_bytes(load16(p), _mm_shuffle_epi8(v, a), selA);
-            __m128i rb = select_bytes(load16(p + 16), _mm_shuffle_epi8(v, b), selB);
-            __m128i rc = select_bytes(load16(p + 30), _mm_shuffle_epi8(v, c), selC);
-            store16(p, ra);
-            store16(p + 16, rb);
-            store16(p + 30, rc);
-        };
-        for (; x + 16 <= w; x += 16) block(x);
-        if (x < w) block(w - 16);
+        for_each_block<16>(
+            w,
+            [&](size_t i) IP_LAMBDA_INLINE {
+                const __m128i v = load16(s + i);
+                const Ipp8u* p = d + 3 * i;
+                return Vectors{select(selA, shuffle_bytes(v, a), load16(p)),
+                               select(selB, shuffle_bytes(v, b), load16(p + 16)),
+                               select(selC, shuffle_bytes(v, c), load16(p + 30)), {}};
+            },
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<30>(d + 3 * i, r); });
         return;
     }
 #endif
-    for (; x < w; ++x) d[3 * x] = s[x];
+    for (size_t x = 0; x < w; ++x) d[3 * x] = s[x];
 }
 
 // C1C4: the source bytes go to offsets 4k of the destination's 61-byte span [0,16) ... [45,61).
 IP_INLINE void insert_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
-    size_t x = 0;
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 16) {
         const __m128i sel = _mm_set1_epi32(0xFF), selLast = _mm_slli_si128(sel, 3);
-        const __m128i zero = _mm_setzero_si128();
-        auto block = [&](size_t i) IP_LAMBDA_INLINE {
-            __m128i v = load16(s + i);
-            __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-            Ipp8u* p = d + 4 * i;
-            __m128i r0 = select_bytes(load16(p), _mm_unpacklo_epi16(lo, zero), sel);
-            __m128i r1 = select_bytes(load16(p + 16), _mm_unpackhi_epi16(lo, zero), sel);
-            __m128i r2 = select_bytes(load16(p + 32), _mm_unpacklo_epi16(hi, zero), sel);
-            __m128i r3 = select_bytes(load16(p + 45), _mm_slli_si128(_mm_unpackhi_epi16(hi, zero), 3), selLast);
-            store16(p, r0);
-            store16(p + 16, r1);
-            store16(p + 32, r2);
-            store16(p + 45, r3);
-        };
-        for (; x + 16 <= w; x += 16) block(x);
-        if (x < w) block(w - 16);
+        for_each_block<16>(
+            w,
+            [&](size_t i) IP_LAMBDA_INLINE {
+                const __m128i v = load16(s + i);
+                const Ipp8u* p = d + 4 * i;
+                return Vectors{select(sel, widen_u8_to_i32<0>(v), load16(p)),
+                               select(sel, widen_u8_to_i32<1>(v), load16(p + 16)),
+                               select(sel, widen_u8_to_i32<2>(v), load16(p + 32)),
+                               select(selLast, _mm_slli_si128(widen_u8_to_i32<3>(v), 3), load16(p + 45))};
+            },
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<32, 45>(d + 4 * i, r); });
         return;
     }
 #endif
-    for (; x < w; ++x) d[4 * x] = s[x];
+    for (size_t x = 0; x < w; ++x) d[4 * x] = s[x];
 }
 
 // AC4C3: four source pixels give 12 destination bytes.
@@ -139,7 +136,7 @@ IP_INLINE void insert_c4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 IP_INLINE __m128i pack_rgb4(__m128i v) {
 #if IP_ISA >= IP_ISA_SSSE3
     static const signed char m[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1};
-    return _mm_shuffle_epi8(v, shuffle_mask(m));
+    return shuffle_bytes(v, load16(m));
 #else
     // Within each 64-bit half: pixel 0 | pixel 1 << 24; then the halves side by side.
     const __m128i lane0 = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
@@ -149,29 +146,24 @@ IP_INLINE __m128i pack_rgb4(__m128i v) {
     return _mm_or_si128(_mm_and_si128(q, low6), _mm_srli_si128(_mm_andnot_si128(low6, q), 2));
 #endif
 }
-IP_INLINE void store12(Ipp8u* p, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-    int tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
-    __builtin_memcpy(p + 8, &tail, 4);
-}
 #endif
 
 IP_INLINE void ac4_to_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
     size_t x = 0;
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 16) {
-        // 16 pixels: 64 source bytes into 48; the last block overlaps the one before.
-        auto block = [&](size_t i) IP_LAMBDA_INLINE {
-            const Ipp8u* p = s + 4 * i;
-            __m128i a = pack_rgb4(load16(p)), b = pack_rgb4(load16(p + 16));
-            __m128i c = pack_rgb4(load16(p + 32)), e = pack_rgb4(load16(p + 48));
-            Ipp8u* q = d + 3 * i;
-            store16(q, _mm_or_si128(a, _mm_slli_si128(b, 12)));
-            store16(q + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-            store16(q + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
-        };
-        for (; x + 16 <= w; x += 16) block(x);
-        if (x < w) block(w - 16);
+        // 16 pixels: 64 source bytes into 48.
+        for_each_block<16>(
+            w,
+            [&](size_t i) IP_LAMBDA_INLINE {
+                const Ipp8u* p = s + 4 * i;
+                const __m128i a = pack_rgb4(load16(p)), b = pack_rgb4(load16(p + 16));
+                const __m128i c = pack_rgb4(load16(p + 32)), e = pack_rgb4(load16(p + 48));
+                return Vectors{_mm_or_si128(a, _mm_slli_si128(b, 12)),
+                               _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
+                               _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)), {}};
+            },
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<32>(d + 3 * i, r); });
         return;
     }
     for (; x + 4 <= w; x += 4) store12(d + 3 * x, pack_rgb4(load16(s + 4 * x)));
@@ -188,7 +180,7 @@ IP_INLINE void ac4_to_c3_row(const Ipp8u* s, Ipp8u* d, size_t w) {
 IP_INLINE __m128i spread_rgb4(__m128i v) {
 #if IP_ISA >= IP_ISA_SSSE3
     static const signed char m[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
-    return _mm_shuffle_epi8(v, shuffle_mask(m));
+    return shuffle_bytes(v, load16(m));
 #else
     const __m128i p0 = _mm_set_epi32(0, 0, 0, 0x00FFFFFF), p1 = _mm_set_epi32(0, 0, 0x00FFFFFF, 0);
     const __m128i p2 = _mm_set_epi32(0, 0x00FFFFFF, 0, 0), p3 = _mm_set_epi32(0x00FFFFFF, 0, 0, 0);
@@ -200,29 +192,26 @@ IP_INLINE __m128i spread_rgb4(__m128i v) {
 #endif
 
 IP_INLINE void c3_to_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w) {
-    size_t x = 0;
 #if IP_ISA >= IP_ISA_SSE2
-    const __m128i keep = alpha_mask();
     if (w >= 16) {
-        // 16 pixels: 48 source bytes read as three vectors; the last block overlaps the one before.
-        auto block = [&](size_t i) IP_LAMBDA_INLINE {
-            const Ipp8u* p = s + 3 * i;
-            __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32);
-            __m128i v1 = _mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4));
-            __m128i v2 = _mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8));
-            __m128i v3 = _mm_srli_si128(c, 4);
-            Ipp8u* q = d + 4 * i;
-            store16(q, select_bytes(spread_rgb4(a), load16(q), keep));
-            store16(q + 16, select_bytes(spread_rgb4(v1), load16(q + 16), keep));
-            store16(q + 32, select_bytes(spread_rgb4(v2), load16(q + 32), keep));
-            store16(q + 48, select_bytes(spread_rgb4(v3), load16(q + 48), keep));
-        };
-        for (; x + 16 <= w; x += 16) block(x);
-        if (x < w) block(w - 16);
+        // 16 pixels: 48 source bytes read as three vectors.
+        const __m128i keep = alpha_mask();
+        for_each_block<16>(
+            w,
+            [&](size_t i) IP_LAMBDA_INLINE {
+                const Ipp8u* p = s + 3 * i;
+                const __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32);
+                const Ipp8u* q = d + 4 * i;
+                return Vectors{select(keep, load16(q), spread_rgb4(a)),
+                               select(keep, load16(q + 16), spread_rgb4(bytes_at<12>(a, b))),
+                               select(keep, load16(q + 32), spread_rgb4(bytes_at<8>(b, c))),
+                               select(keep, load16(q + 48), spread_rgb4(_mm_srli_si128(c, 4)))};
+            },
+            [&](size_t i, const Vectors& r) IP_LAMBDA_INLINE { store_at<32, 48>(d + 4 * i, r); });
         return;
     }
 #endif
-    for (; x < w; ++x) {
+    for (size_t x = 0; x < w; ++x) {
         d[4 * x] = s[3 * x];
         d[4 * x + 1] = s[3 * x + 1];
         d[4 * x + 2] = s[3 * x + 2];

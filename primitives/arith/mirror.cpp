@@ -46,7 +46,7 @@ struct Reverser {
                     const int q = 16 * dst + k, from = 45 - 3 * (q / 3) + q % 3;
                     bytes[k] = static_cast<signed char>(P == 1 ? 15 - k : from / 16 == src ? from % 16 : -1);
                 }
-                m[src][dst] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+                m[src][dst] = load16(bytes);
             }
     }
 #endif
@@ -64,10 +64,10 @@ struct Reverser {
     // Stores the reversed chunk; for AC4 the alpha bytes come from `own`, the destination's own.
     IP_INLINE void store_reversed(Ipp8u* p, const Chunk& in, const Chunk& own) const {
         if constexpr (P == 4) {
-            store16(p, select_bytes(_mm_shuffle_epi32(in.a, 0x1B), own.a, alpha_mask()));
+            store16(p, select(alpha_mask(), own.a, _mm_shuffle_epi32(in.a, 0x1B)));
         } else if constexpr (P == 1) {
 #if IP_ISA >= IP_ISA_SSSE3
-            store16(p, _mm_shuffle_epi8(in.a, m[0][0]));
+            store16(p, shuffle_bytes(in.a, m[0][0]));
 #else
             __m128i v = _mm_shuffle_epi32(in.a, 0x1B);
             v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
@@ -76,10 +76,10 @@ struct Reverser {
         } else {
 #if IP_ISA >= IP_ISA_SSSE3
             // Output vector 0 draws on inputs 1 and 2, vector 1 on all three, vector 2 on 0 and 1.
-            store16(p, _mm_or_si128(_mm_shuffle_epi8(in.c, m[2][0]), _mm_shuffle_epi8(in.b, m[1][0])));
-            store16(p + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in.a, m[0][1]), _mm_shuffle_epi8(in.b, m[1][1])),
-                                         _mm_shuffle_epi8(in.c, m[2][1])));
-            store16(p + 32, _mm_or_si128(_mm_shuffle_epi8(in.a, m[0][2]), _mm_shuffle_epi8(in.b, m[1][2])));
+            store16(p, _mm_or_si128(shuffle_bytes(in.c, m[2][0]), shuffle_bytes(in.b, m[1][0])));
+            store16(p + 16, _mm_or_si128(_mm_or_si128(shuffle_bytes(in.a, m[0][1]), shuffle_bytes(in.b, m[1][1])),
+                                         shuffle_bytes(in.c, m[2][1])));
+            store16(p + 32, _mm_or_si128(shuffle_bytes(in.a, m[0][2]), shuffle_bytes(in.b, m[1][2])));
 #endif
         }
     }
@@ -96,14 +96,13 @@ IP_INLINE void reverse_copy_row(const Ipp8u* s, Ipp8u* d, size_t w, [[maybe_unus
 #if IP_MIRROR_SIMD
     if constexpr (R::kAvailable) {
         if (w >= R::kPixels) {
-            const size_t k = R::kPixels;
-            auto chunk = [&](size_t x) IP_LAMBDA_INLINE {
-                Ipp8u* q = d + x * P;
-                r.store_reversed(q, r.load(s + (w - x - k) * P), P == 4 ? r.load(q) : typename R::Chunk{});
-            };
-            size_t x = 0;
-            for (; x + k <= w; x += k) chunk(x);
-            if (x < w) chunk(w - k); // overlaps pixels already written, with the same values
+            constexpr size_t k = R::kPixels;
+            for_each_block<k>(
+                w, [&](size_t x) IP_LAMBDA_INLINE { return r.load(s + (w - x - k) * P); },
+                [&](size_t x, const typename R::Chunk& in) IP_LAMBDA_INLINE {
+                    Ipp8u* q = d + x * P;
+                    r.store_reversed(q, in, P == 4 ? r.load(q) : typename R::Chunk{});
+                });
             return;
         }
     }
@@ -163,8 +162,8 @@ IP_INLINE void swap_rows(Ipp8u* a, Ipp8u* b, size_t w) {
     const __m128i keep = P == 4 ? alpha_mask() : _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         __m128i va = load16(a + i), vb = load16(b + i);
-        store16(a + i, select_bytes(vb, va, keep));
-        store16(b + i, select_bytes(va, vb, keep));
+        store16(a + i, select(keep, va, vb));
+        store16(b + i, select(keep, vb, va));
     }
 #endif
     if (P == 4) {

@@ -8,59 +8,10 @@
 namespace IP_NS {
 namespace {
 
-// s x c scaled by 1/255 as (p + (p >> 8) + 1) >> 8; p <= 65025 keeps every step inside 16 bits.
-IP_INLINE Ipp8u mul_scale(unsigned s, unsigned c) {
-    unsigned p = s * c;
-    return Ipp8u((p + (p >> 8) + 1) >> 8);
-}
-
 #if IP_ISA >= IP_ISA_SSE2
-IP_INLINE __m128i mul_scale16(__m128i s16, __m128i c16) {
-    __m128i p = _mm_mullo_epi16(s16, c16);
-    __m128i t = _mm_add_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), _mm_set1_epi16(1));
-    return _mm_srli_epi16(t, 8);
-}
-IP_INLINE __m128i mul_scale_bytes(__m128i s, __m128i cLo, __m128i cHi) {
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_packus_epi16(mul_scale16(_mm_unpacklo_epi8(s, zero), cLo), mul_scale16(_mm_unpackhi_epi8(s, zero), cHi));
-}
-
-// Runs f(i, phase) over n >= 16 values in vectors of 16, where phase is (i / 16) mod 3 and the
-// pattern of a three-channel constant repeats every 48 bytes. The last vector (phase 2 because n
-// is a multiple of 3) is computed first, so f may read d in place.
-template <class F>
-IP_INLINE void for_each_vector_c3(Ipp8u* d, size_t n, F f) {
-    __m128i last = f(n - 16, 2);
-    size_t i = 0;
-    for (; i + 48 <= n; i += 48) {
-        __m128i r0 = f(i, 0), r1 = f(i + 16, 1), r2 = f(i + 32, 2);
-        store16(d + i, r0);
-        store16(d + i + 16, r1);
-        store16(d + i + 32, r2);
-    }
-    if (i + 16 < n) {
-        store16(d + i, f(i, 0));
-        if (i + 32 < n) store16(d + i + 16, f(i + 16, 1));
-    }
-    store16(d + n - 16, last);
-}
-
-// The same for floats: a three-channel pattern repeats every 12 floats, vectors hold 4.
-template <class F>
-IP_INLINE void for_each_vector_f_c3(Ipp32f* d, size_t n, F f) {
-    __m128 last = f(n - 4, 2);
-    size_t i = 0;
-    for (; i + 12 <= n; i += 12) {
-        __m128 r0 = f(i, 0), r1 = f(i + 4, 1), r2 = f(i + 8, 2);
-        store4f(d + i, r0);
-        store4f(d + i + 4, r1);
-        store4f(d + i + 8, r2);
-    }
-    if (i + 4 < n) {
-        store4f(d + i, f(i, 0));
-        if (i + 8 < n) store4f(d + i + 4, f(i + 4, 1));
-    }
-    store4f(d + n - 4, last);
+// mul255 of sixteen bytes by the 16-bit constants cLo (bytes 0-7) and cHi (bytes 8-15).
+IP_INLINE __m128i mul255_bytes(__m128i s, __m128i cLo, __m128i cHi) {
+    return pack_i16_to_u8(mul255_u16(widen_lo_u8(s), cLo), mul255_u16(widen_hi_u8(s), cHi));
 }
 #endif
 
@@ -71,7 +22,7 @@ IP_INLINE void mul_scale_row(const Ipp8u* s, Ipp8u* d, size_t n, const Ipp8u* c)
     if (n >= 16) {
         if (kChannels == 1) {
             const __m128i c16 = _mm_set1_epi16(c[0]);
-            for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return mul_scale_bytes(load16(s + i), c16, c16); });
+            for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return mul255_bytes(load16(s + i), c16, c16); });
         } else if (kChannels == 3) {
             __m128i lo[3], hi[3];
             for (int p = 0; p < 3; ++p) {
@@ -81,29 +32,29 @@ IP_INLINE void mul_scale_row(const Ipp8u* s, Ipp8u* d, size_t n, const Ipp8u* c)
                 lo[p] = _mm_setr_epi16(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
                 hi[p] = _mm_setr_epi16(v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
             }
-            for_each_vector_c3(d, n, [&](size_t i, int p) IP_LAMBDA_INLINE { return mul_scale_bytes(load16(s + i), lo[p], hi[p]); });
+            for_each_vector<3>(d, n, [&](size_t i, int p) IP_LAMBDA_INLINE { return mul255_bytes(load16(s + i), lo[p], hi[p]); });
         } else {
             const __m128i c16 = _mm_setr_epi16(c[0], c[1], c[2], kAc4 ? 0 : c[3], c[0], c[1], c[2], kAc4 ? 0 : c[3]);
             if (kAc4) {
                 const __m128i keep = alpha_mask();
                 for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
-                    return select_bytes(mul_scale_bytes(load16(s + i), c16, c16), load16(d + i), keep);
+                    return select(keep, load16(d + i), mul255_bytes(load16(s + i), c16, c16));
                 });
             } else {
-                for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return mul_scale_bytes(load16(s + i), c16, c16); });
+                for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return mul255_bytes(load16(s + i), c16, c16); });
             }
         }
         return;
     }
 #endif
     if (kChannels == 1) {
-        for (size_t i = 0; i < n; ++i) d[i] = mul_scale(s[i], c[0]);
+        for (size_t i = 0; i < n; ++i) d[i] = Ipp8u(mul255(s[i], c[0]));
     } else {
         for (size_t i = 0; i < n; i += kChannels) {
-            d[i] = mul_scale(s[i], c[0]);
-            d[i + 1] = mul_scale(s[i + 1], c[1]);
-            d[i + 2] = mul_scale(s[i + 2], c[2]);
-            if (kChannels == 4 && !kAc4) d[i + 3] = mul_scale(s[i + 3], c[3]);
+            d[i] = Ipp8u(mul255(s[i], c[0]));
+            d[i + 1] = Ipp8u(mul255(s[i + 1], c[1]));
+            d[i + 2] = Ipp8u(mul255(s[i + 2], c[2]));
+            if (kChannels == 4 && !kAc4) d[i + 3] = Ipp8u(mul255(s[i + 3], c[3]));
         }
     }
 }
@@ -137,16 +88,25 @@ IP_INLINE void mul_32f_rows(Ipp32f* d, int dStep, IppiSize roi, const Ipp32f* c)
         if (n >= 4) {
             if (kChannels == 1) {
                 const __m128 k = _mm_set1_ps(c[0]);
-                for_each_vector_f(r, n, [&](size_t i) IP_LAMBDA_INLINE { return _mm_mul_ps(load4f(r + i), k); });
+                for_each_vector(r, n, [&](size_t i) IP_LAMBDA_INLINE {
+                    const __m128 x = load4f(r + i);
+                    return nan_as_sse4(x, k, _mm_mul_ps(x, k));
+                });
             } else {
                 const __m128 k[3] = {_mm_setr_ps(c[0], c[1], c[2], c[0]), _mm_setr_ps(c[1], c[2], c[0], c[1]),
                                      _mm_setr_ps(c[2], c[0], c[1], c[2])};
-                for_each_vector_f_c3(r, n, [&](size_t i, int p) IP_LAMBDA_INLINE { return _mm_mul_ps(load4f(r + i), k[p]); });
+                for_each_vector<3>(r, n, [&](size_t i, int p) IP_LAMBDA_INLINE {
+                    const __m128 x = load4f(r + i);
+                    return nan_as_sse4(x, k[p], _mm_mul_ps(x, k[p]));
+                });
             }
             continue;
         }
 #endif
-        for (size_t i = 0; i < n; ++i) r[i] = r[i] * c[i % kChannels];
+        for (size_t i = 0; i < n; ++i) {
+            const Ipp32f x = load_sample(r + i), k = c[i % kChannels];
+            store_sample(r + i, nan_as_sse(x, k, x * k));
+        }
     }
 }
 
@@ -154,10 +114,7 @@ IP_INLINE void abs_diff_row(const Ipp8u* s, Ipp8u* d, size_t n, Ipp8u c) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         const __m128i k = _mm_set1_epi8(char(c));
-        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
-            __m128i v = load16(s + i);
-            return _mm_or_si128(_mm_subs_epu8(v, k), _mm_subs_epu8(k, v));
-        });
+        for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE { return abs_diff_u8(load16(s + i), k); });
         return;
     }
 #endif

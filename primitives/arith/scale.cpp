@@ -38,13 +38,16 @@ IP_INLINE void scale_16u_row(const Ipp16u* s, Ipp8u* d, size_t n) {
     if (n >= 16) {
         for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
             __m128i a = load16(s + i), b = load16(s + i + 8);
-            if (kAccurate) return _mm_packus_epi16(scale_16u_accurate8(a), scale_16u_accurate8(b));
-            return _mm_packus_epi16(scale_16u_fast8(a), scale_16u_fast8(b));
+            if (kAccurate) return pack_i16_to_u8(scale_16u_accurate8(a), scale_16u_accurate8(b));
+            return pack_i16_to_u8(scale_16u_fast8(a), scale_16u_fast8(b));
         });
         return;
     }
 #endif
-    for (size_t i = 0; i < n; ++i) d[i] = kAccurate ? scale_16u_accurate(s[i]) : scale_16u_fast(s[i]);
+    for (size_t i = 0; i < n; ++i) {
+        const Ipp16u v = load_sample(s + i);
+        d[i] = kAccurate ? scale_16u_accurate(v) : scale_16u_fast(v);
+    }
 }
 
 IP_INLINE IppStatus scale_16u(const Ipp16u* s, int sStep, Ipp8u* d, int dStep, IppiSize roi, IppHintAlgorithm hint,
@@ -81,11 +84,12 @@ struct Scale32fTo8u {
     }
 #if IP_ISA >= IP_ISA_SSE2
     // min(4096, t) keeps NaN (the second operand wins) and keeps the conversion in range.
-    template <bool kMonotone, int kHow>
+    // kFast: monotone, and the caller's mode rounds to nearest.
+    template <bool kFast>
     IP_INLINE __m128i v4(__m128 v, __m128 kv, __m128 ov) const {
-        __m128 t = _mm_min_ps(_mm_set1_ps(4096.0f), _mm_add_ps(_mm_mul_ps(v, kv), ov));
-        __m128i r = round_half_offset4<kHow>(t);
-        if (kMonotone) return r;
+        __m128 t = _mm_min_ps(_mm_set1_ps(4096.0f), mul_add(v, kv, ov));
+        __m128i r = round_half_offset4<kFast>(t);
+        if (kFast) return r;
         __m128i high = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(vMax)));
         __m128i low = _mm_castps_si128(_mm_cmple_ps(v, _mm_set1_ps(vMin)));
         r = _mm_andnot_si128(low, r);
@@ -94,7 +98,7 @@ struct Scale32fTo8u {
 #endif
 };
 
-template <bool kAc4, bool kMonotone, int kHow>
+template <bool kAc4, bool kFast>
 IP_INLINE void scale_32f_row(const Ipp32f* s, Ipp8u* d, size_t n, const Scale32fTo8u& op) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
@@ -102,20 +106,20 @@ IP_INLINE void scale_32f_row(const Ipp32f* s, Ipp8u* d, size_t n, const Scale32f
         const __m128i keep = alpha_mask();
         for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
             const Ipp32f* p = s + i;
-            __m128i r = pack_to_bytes(op.v4<kMonotone, kHow>(load4f(p), kv, ov), op.v4<kMonotone, kHow>(load4f(p + 4), kv, ov),
-                                      op.v4<kMonotone, kHow>(load4f(p + 8), kv, ov), op.v4<kMonotone, kHow>(load4f(p + 12), kv, ov));
-            return kAc4 ? select_bytes(r, load16(d + i), keep) : r;
+            __m128i r = pack_i32_to_u8(op.v4<kFast>(load4f(p), kv, ov), op.v4<kFast>(load4f(p + 4), kv, ov),
+                                       op.v4<kFast>(load4f(p + 8), kv, ov), op.v4<kFast>(load4f(p + 12), kv, ov));
+            return kAc4 ? select(keep, load16(d + i), r) : r;
         });
         return;
     }
 #endif
     for (size_t i = 0; i < n; ++i)
-        if (!kAc4 || (i & 3) != 3) d[i] = op.s(s[i]);
+        if (!kAc4 || (i & 3) != 3) d[i] = op.s(load_sample(s + i));
 }
 
-template <bool kAc4, bool kMonotone, int kHow>
+template <bool kAc4, bool kFast>
 IP_INLINE void scale_32f_rows(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, size_t n, int h, const Scale32fTo8u& op) {
-    for (int y = 0; y < h; ++y) scale_32f_row<kAc4, kMonotone, kHow>(row_at(s, sStep, y), row_at(d, dStep, y), n, op);
+    for (int y = 0; y < h; ++y) scale_32f_row<kAc4, kFast>(row_at(s, sStep, y), row_at(d, dStep, y), n, op);
 }
 
 template <bool kAc4>
@@ -127,14 +131,10 @@ IP_INLINE IppStatus scale_32f(const Ipp32f* s, int sStep, Ipp8u* d, int dStep, I
     if (sStep < 1 || dStep < 1) return ippStsStepErr;
     const Scale32fTo8u op(vMin, vMax);
     const auto [n, h] = rows_of(size_t(roi.width) * channels, roi.height, sStep, 4, dStep, 1);
-#if IP_ISA >= IP_ISA_SSE2
-    const int how = round_how();
-    if (op.monotone && how == kRoundCvt) scale_32f_rows<kAc4, true, kRoundCvt>(s, sStep, d, dStep, n, h, op);
-    else if (op.monotone && how == kRoundInstr) scale_32f_rows<kAc4, true, kRoundInstr>(s, sStep, d, dStep, n, h, op);
-    else scale_32f_rows<kAc4, false, kRoundExact>(s, sStep, d, dStep, n, h, op);
-#else
-    scale_32f_rows<kAc4, false, kRoundExact>(s, sStep, d, dStep, n, h, op);
-#endif
+    if (IP_ISA >= IP_ISA_SSE2 && op.monotone && caller_rounds_to_nearest())
+        scale_32f_rows<kAc4, true>(s, sStep, d, dStep, n, h, op);
+    else
+        scale_32f_rows<kAc4, false>(s, sStep, d, dStep, n, h, op);
     return ippStsNoErr;
 }
 
@@ -145,32 +145,15 @@ IP_INLINE void scale_8u_row(const Ipp8u* s, Ipp32f* d, size_t n, Ipp32f factor, 
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 4) {
         const __m128 f = _mm_set1_ps(factor), base = _mm_set1_ps(vMin);
-        auto four = [&](size_t j) IP_LAMBDA_INLINE {
-            int w;
-            __builtin_memcpy(&w, s + j, 4);
-#if IP_ISA >= IP_ISA_SSE41
-            __m128i v = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(w));
-#else
-            const __m128i zero = _mm_setzero_si128();
-            __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(w), zero), zero);
-#endif
-            __m128 r = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), f), base);
-            if (kAc4) {
-#if IP_ISA >= IP_ISA_SSE41
-                r = _mm_blend_ps(r, load4f(d + j), 0x8);
-#else
-                const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-                r = _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, load4f(d + j)));
-#endif
-            }
-            return r;
-        };
-        for_each_vector_f(d, n, four);
+        for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE {
+            __m128 r = mul_add(_mm_cvtepi32_ps(load4_u8_to_i32(s + j)), f, base);
+            return kAc4 ? blend_f32<8>(r, load4f(d + j)) : r;
+        });
         return;
     }
 #endif
     for (; i < n; ++i)
-        if (!kAc4 || (i & 3) != 3) d[i] = Ipp32f(s[i]) * factor + vMin;
+        if (!kAc4 || (i & 3) != 3) store_sample(d + i, Ipp32f(s[i]) * factor + vMin);
 }
 
 template <bool kAc4>

@@ -14,12 +14,12 @@ IP_INLINE void stream_fill(Ipp8u* d, size_t n, Ipp8u v) {
     store16(d, pattern);
     size_t i = 16 - (reinterpret_cast<uintptr_t>(d) & 15);
     for (; i + 64 <= n; i += 64) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), pattern);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 16), pattern);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 32), pattern);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 48), pattern);
+        stream16(d + i, pattern);
+        stream16(d + i + 16, pattern);
+        stream16(d + i + 32, pattern);
+        stream16(d + i + 48, pattern);
     }
-    for (; i + 16 <= n; i += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), pattern);
+    for (; i + 16 <= n; i += 16) stream16(d + i, pattern);
     _mm_sfence();
     store16(d + n - 16, pattern);
 }
@@ -32,7 +32,7 @@ IP_INLINE void set_channel_row(Ipp8u* d, size_t w, Ipp8u v) {
     if (span >= 16) {
         const __m128i pattern = _mm_set1_epi8(char(v));
         const __m128i masks[4] = {channel_mask<P>(0), channel_mask<P>(1), channel_mask<P>(2), channel_mask<P>(3)};
-        for_each_vector_phase<P>(d, span, [&](size_t i, int p) IP_LAMBDA_INLINE { return select_bytes(load16(d + i), pattern, masks[p]); });
+        for_each_vector<P>(d, span, [&](size_t i, int p) IP_LAMBDA_INLINE { return select(masks[p], pattern, load16(d + i)); });
         return;
     }
 #endif

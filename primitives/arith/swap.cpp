@@ -26,18 +26,18 @@ struct PixelShuffle {
             from[k] = static_cast<signed char>(pixel < kPixels && channel < 3 ? pixel * P + order[channel] : k);
         }
 #if IP_ISA >= IP_ISA_SSSE3
-        mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        mask = load16(from);
 #else
         for (int d = -2; d <= 2; ++d) {
-            alignas(16) Ipp8u m[16];
+            Ipp8u m[16];
             for (int k = 0; k < 16; ++k) m[k] = from[k] - k == d ? 0xFF : 0;
-            moves[d + 2] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+            moves[d + 2] = load16(m);
         }
 #endif
     }
     IP_INLINE __m128i apply(__m128i v) const {
 #if IP_ISA >= IP_ISA_SSSE3
-        return _mm_shuffle_epi8(v, mask);
+        return shuffle_bytes(v, mask);
 #else
         __m128i r = _mm_and_si128(v, moves[2]);
         r = _mm_or_si128(r, _mm_and_si128(_mm_slli_si128(v, 2), moves[0]));
@@ -83,7 +83,7 @@ IP_INLINE void swap_ac4_row(const Ipp8u* s, Ipp8u* d, size_t w, const int order[
     if (w >= 4) {
         const PixelShuffle<4> shuffle(order);
         const __m128i keep = alpha_mask();
-        for_each_vector(d, 4 * w, [&](size_t i) IP_LAMBDA_INLINE { return select_bytes(shuffle.apply(load16(s + i)), load16(d + i), keep); });
+        for_each_vector(d, 4 * w, [&](size_t i) IP_LAMBDA_INLINE { return select(keep, load16(d + i), shuffle.apply(load16(s + i))); });
         return;
     }
 #endif

@@ -29,7 +29,7 @@ IP_INLINE int min3(int a, int b, int c) {
 }
 
 // Pixels per SIMD block: every SIMD conversion works on 16 pixels at a time.
-constexpr int kBlock = 16;
+constexpr size_t kBlock = 16;
 
 #if IP_ISA >= IP_ISA_SSE2
 
@@ -53,9 +53,8 @@ IP_INLINE void spread_step(__m128i& a, __m128i& b, __m128i& c) {
 
 // The inverse step: the even bytes of a:b:c, then the odd ones.
 IP_INLINE void gather_step(__m128i& a, __m128i& b, __m128i& c) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    __m128i t0 = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
-    __m128i t1 = _mm_packus_epi16(_mm_and_si128(c, low), _mm_srli_epi16(a, 8));
+    __m128i t0 = low_bytes_i16(a, b);
+    __m128i t1 = _mm_packus_epi16(_mm_and_si128(c, _mm_set1_epi16(0x00FF)), _mm_srli_epi16(a, 8));
     __m128i t2 = _mm_packus_epi16(_mm_srli_epi16(b, 8), _mm_srli_epi16(c, 8));
     a = t0;
     b = t1;
@@ -88,9 +87,9 @@ IP_INLINE Planes load_c3(const Ipp8u* p) {
     const __m128i b1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
     const __m128i b2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
     Planes out;
-    out.c0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, r0), _mm_shuffle_epi8(b, r1)), _mm_shuffle_epi8(c, r2));
-    out.c1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, g0), _mm_shuffle_epi8(b, g1)), _mm_shuffle_epi8(c, g2));
-    out.c2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, b0), _mm_shuffle_epi8(b, b1)), _mm_shuffle_epi8(c, b2));
+    out.c0 = _mm_or_si128(_mm_or_si128(shuffle_bytes(a, r0), shuffle_bytes(b, r1)), shuffle_bytes(c, r2));
+    out.c1 = _mm_or_si128(_mm_or_si128(shuffle_bytes(a, g0), shuffle_bytes(b, g1)), shuffle_bytes(c, g2));
+    out.c2 = _mm_or_si128(_mm_or_si128(shuffle_bytes(a, b0), shuffle_bytes(b, b1)), shuffle_bytes(c, b2));
     return out;
 #else
     spread_step(a, b, c);
@@ -112,12 +111,12 @@ IP_INLINE void store_c3(Ipp8u* p, const Planes& v) {
     const __m128i c0 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
     const __m128i c1 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
     const __m128i c2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
-    store16(p, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v.c0, a0), _mm_shuffle_epi8(v.c1, a1)),
-                            _mm_shuffle_epi8(v.c2, a2)));
-    store16(p + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v.c0, b0), _mm_shuffle_epi8(v.c1, b1)),
-                                 _mm_shuffle_epi8(v.c2, b2)));
-    store16(p + 32, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v.c0, c0), _mm_shuffle_epi8(v.c1, c1)),
-                                 _mm_shuffle_epi8(v.c2, c2)));
+    store16(p, _mm_or_si128(_mm_or_si128(shuffle_bytes(v.c0, a0), shuffle_bytes(v.c1, a1)),
+                            shuffle_bytes(v.c2, a2)));
+    store16(p + 16, _mm_or_si128(_mm_or_si128(shuffle_bytes(v.c0, b0), shuffle_bytes(v.c1, b1)),
+                                 shuffle_bytes(v.c2, b2)));
+    store16(p + 32, _mm_or_si128(_mm_or_si128(shuffle_bytes(v.c0, c0), shuffle_bytes(v.c1, c1)),
+                                 shuffle_bytes(v.c2, c2)));
 #else
     __m128i a = v.c0, b = v.c1, c = v.c2;
     gather_step(a, b, c);
@@ -135,10 +134,10 @@ IP_INLINE Planes load_ac4(const Ipp8u* p) {
     __m128i a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
 #if IP_ISA >= IP_ISA_SSSE3
     const __m128i split = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    a = _mm_shuffle_epi8(a, split);
-    b = _mm_shuffle_epi8(b, split);
-    c = _mm_shuffle_epi8(c, split);
-    d = _mm_shuffle_epi8(d, split);
+    a = shuffle_bytes(a, split);
+    b = shuffle_bytes(b, split);
+    c = shuffle_bytes(c, split);
+    d = shuffle_bytes(d, split);
     __m128i ab0 = _mm_unpacklo_epi32(a, b), cd0 = _mm_unpacklo_epi32(c, d);
     __m128i ab1 = _mm_unpackhi_epi32(a, b), cd1 = _mm_unpackhi_epi32(c, d);
     return Planes{_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0), _mm_unpacklo_epi64(ab1, cd1)};
@@ -176,88 +175,24 @@ IP_INLINE void store_block(Ipp8u* p, const Planes& v) {
     else store_ac4(p, v);
 }
 
-// Zero-extends bytes 0-7 (lo) or 8-15 (hi) to 16 bits.
-IP_INLINE __m128i lo16(__m128i b) {
-#if IP_ISA >= IP_ISA_SSE41
-    return _mm_cvtepu8_epi16(b);
-#else
-    return _mm_unpacklo_epi8(b, _mm_setzero_si128());
-#endif
-}
-IP_INLINE __m128i hi16(__m128i b) { return _mm_unpackhi_epi8(b, _mm_setzero_si128()); }
-
-// Brings 32-bit element Q to element 0 (a non-destructive shuffle; nothing for Q = 0).
-template <int Q>
-IP_INLINE __m128i element_to_low(__m128i v) {
-    if constexpr (Q == 0) return v;
-    else return _mm_shuffle_epi32(v, Q);
-}
-
-// Bytes 4Q .. 4Q+3 as 32-bit integers.
-template <int Q>
-IP_INLINE __m128i group32(__m128i b) {
-#if IP_ISA >= IP_ISA_SSE41
-    return _mm_cvtepu8_epi32(element_to_low<Q>(b));
-#else
-    const __m128i z = _mm_setzero_si128();
-    __m128i w = Q < 2 ? _mm_unpacklo_epi8(b, z) : _mm_unpackhi_epi8(b, z);
-    return Q % 2 == 0 ? _mm_unpacklo_epi16(w, z) : _mm_unpackhi_epi16(w, z);
-#endif
-}
-template <int Q>
-IP_INLINE __m128 group_float(__m128i b) { return _mm_cvtepi32_ps(group32<Q>(b)); }
-
-IP_INLINE void to_float(__m128i b, __m128 out[4]) {
-    out[0] = group_float<0>(b);
-    out[1] = group_float<1>(b);
-    out[2] = group_float<2>(b);
-    out[3] = group_float<3>(b);
-}
-
-// The low byte of each of sixteen 32-bit integers, as a byte store of an int would keep it.
-IP_INLINE __m128i low_bytes(const __m128i v[4]) {
-    const __m128i m = _mm_set1_epi32(0xFF);
-    __m128i a = _mm_packs_epi32(_mm_and_si128(v[0], m), _mm_and_si128(v[1], m));
-    __m128i b = _mm_packs_epi32(_mm_and_si128(v[2], m), _mm_and_si128(v[3], m));
-    return _mm_packus_epi16(a, b);
-}
-
-// Sixteen 32-bit integers already in 0 .. 255.
-IP_INLINE __m128i pack_bytes(const __m128i v[4]) {
-    return _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
-}
-
-// mask ? a : b, lane by lane (mask lanes all ones or all zeros).
-IP_INLINE __m128 select(__m128 mask, __m128 a, __m128 b) {
-#if IP_ISA >= IP_ISA_SSE41
-    return _mm_blendv_ps(b, a, mask);
-#else
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-#endif
-}
-IP_INLINE __m128i select(__m128i mask, __m128i a, __m128i b) {
-#if IP_ISA >= IP_ISA_SSE41
-    return _mm_blendv_epi8(b, a, mask);
-#else
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-#endif
-}
-
 #endif // IP_ISA >= IP_ISA_SSE2
 
-// Runs a conversion over an image. Op::pixel converts one pixel (the generic path and the end of
-// every row in the SIMD builds); Op::block converts 16 pixels given as byte planes.
+// Runs a conversion over an image. Op::block converts 16 pixels given as byte planes; Op::pixel
+// converts one pixel: the generic build, and rows shorter than a block in the SIMD builds.
 template <int SrcCh, int DstCh, class Op>
 IP_INLINE void convert_image(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, const Op& op) {
     for (int y = 0; y < roi.height; ++y) {
         const Ipp8u* s = row_at(src, srcStep, y);
         Ipp8u* d = row_at(dst, dstStep, y);
-        int x = 0;
 #if IP_ISA >= IP_ISA_SSE2
-        for (; x + kBlock <= roi.width; x += kBlock)
-            store_block<DstCh>(d + x * DstCh, op.block(load_block<SrcCh>(s + x * SrcCh)));
+        if (size_t(roi.width) >= kBlock) {
+            for_each_block<kBlock>(
+                size_t(roi.width), [&](size_t x) IP_LAMBDA_INLINE { return op.block(load_block<SrcCh>(s + x * SrcCh)); },
+                [&](size_t x, const Planes& p) IP_LAMBDA_INLINE { store_block<DstCh>(d + x * DstCh, p); });
+            continue;
+        }
 #endif
-        for (; x < roi.width; ++x) op.pixel(s + x * SrcCh, d + x * DstCh);
+        for (int x = 0; x < roi.width; ++x) op.pixel(s + x * SrcCh, d + x * DstCh);
     }
 }
 

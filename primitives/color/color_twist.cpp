@@ -32,9 +32,9 @@ struct Twist {
         d[2] = out[2];
     }
 #if IP_ISA >= IP_ISA_SSE2
-    // Rounds under the round-to-nearest mode that the SIMD entry points establish. When every
-    // result is known to fit an int (Bounded), the conversion saturates through the packs;
-    // otherwise the values are first limited to 0 .. 255 (max(x, 0) takes 0 for NaN).
+    // Rounds under the round-to-nearest mode that twist() holds. When every result is known to
+    // fit an int (Bounded), the conversion saturates through the packs; otherwise the values are
+    // first limited to 0 .. 255 (max(x, 0) takes 0 for NaN).
     __m128 tv[12]; // the coefficients broadcast, set by broadcast()
 
     IP_INLINE void broadcast() {
@@ -43,14 +43,13 @@ struct Twist {
     template <bool Bounded, int K>
     IP_INLINE __m128i output(__m128 c0, __m128 c1, __m128 c2) const {
         const __m128* row = tv + 4 * K;
-        __m128 x = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(row[0], c0), row[3]), _mm_mul_ps(row[1], c1)),
-                              _mm_mul_ps(row[2], c2));
+        __m128 x = _mm_add_ps(_mm_add_ps(mul_add(row[0], c0, row[3]), _mm_mul_ps(row[1], c1)), _mm_mul_ps(row[2], c2));
         if (!Bounded) x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-        return _mm_cvtps_epi32(x);
+        return round_to_i32(x);
     }
     template <bool Bounded, int Q>
     IP_INLINE void group(const Planes& p, __m128i& o0, __m128i& o1, __m128i& o2) const {
-        __m128 c0 = group_float<Q>(p.c0), c1 = group_float<Q>(p.c1), c2 = group_float<Q>(p.c2);
+        __m128 c0 = widen_u8_to_f32<Q>(p.c0), c1 = widen_u8_to_f32<Q>(p.c1), c2 = widen_u8_to_f32<Q>(p.c2);
         o0 = output<Bounded, 0>(c0, c1, c2);
         o1 = output<Bounded, 1>(c0, c1, c2);
         o2 = output<Bounded, 2>(c0, c1, c2);
@@ -62,7 +61,7 @@ struct Twist {
         group<Bounded, 1>(p, o[0][1], o[1][1], o[2][1]);
         group<Bounded, 2>(p, o[0][2], o[1][2], o[2][2]);
         group<Bounded, 3>(p, o[0][3], o[1][3], o[2][3]);
-        return Planes{pack_bytes(o[0]), pack_bytes(o[1]), pack_bytes(o[2])};
+        return Planes{pack_i32_to_u8(o[0]), pack_i32_to_u8(o[1]), pack_i32_to_u8(o[2])};
     }
 #endif
 };
@@ -100,15 +99,15 @@ IP_INLINE IppStatus twist(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstSt
         for (int m = 0; m < 4; ++m) op.t[4 * k + m] = tw[k][m];
     // The sums too run under round-to-nearest in every build, so a caller's directed mode
     // cannot make the generic build differ from the SIMD ones.
-    const Ipp32u saved = ip_mxcsr_round_nearest();
+    round_to_nearest([&]() IP_LAMBDA_INLINE {
 #if IP_ISA >= IP_ISA_SSE2
-    op.broadcast();
-    if (results_fit_int(op.t)) convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, TwistAs<true>{op});
-    else convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
+        op.broadcast();
+        if (results_fit_int(op.t)) convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, TwistAs<true>{op});
+        else convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
 #else
-    convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
+        convert_image<Ch, Ch>(pSrc, srcStep, pDst, dstStep, roi, op);
 #endif
-    ip_mxcsr_write(saved);
+    });
     return ippStsNoErr;
 }
 

@@ -19,10 +19,8 @@ struct RgbToGray {
         const __m128i krg = _mm_set_epi16(kWg, kWr, kWg, kWr, kWg, kWr, kWg, kWr);
         const __m128i kb1 = _mm_set_epi16(2048, kWb, 2048, kWb, 2048, kWb, 2048, kWb);
         const __m128i one = _mm_set1_epi16(1);
-        __m128i s0 = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r, g), krg),
-                                   _mm_madd_epi16(_mm_unpacklo_epi16(b, one), kb1));
-        __m128i s1 = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r, g), krg),
-                                   _mm_madd_epi16(_mm_unpackhi_epi16(b, one), kb1));
+        __m128i s0 = _mm_add_epi32(madd_i16(_mm_unpacklo_epi16(r, g), krg), madd_i16(_mm_unpacklo_epi16(b, one), kb1));
+        __m128i s1 = _mm_add_epi32(madd_i16(_mm_unpackhi_epi16(r, g), krg), madd_i16(_mm_unpackhi_epi16(b, one), kb1));
         return _mm_packs_epi32(_mm_srli_epi32(s0, 12), _mm_srli_epi32(s1, 12));
     }
 #if IP_ISA >= IP_ISA_SSSE3
@@ -32,22 +30,20 @@ struct RgbToGray {
         const __m128i b1 = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
         const __m128i krg = _mm_set_epi16(kWg, kWr, kWg, kWr, kWg, kWr, kWg, kWr);
         const __m128i kb1 = _mm_set_epi16(2048, kWb, 2048, kWb, 2048, kWb, 2048, kWb);
-        __m128i b = _mm_or_si128(_mm_shuffle_epi8(px, b1), _mm_set1_epi32(0x00010000));
-        __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(px, rg), krg), _mm_madd_epi16(b, kb1));
+        __m128i b = _mm_or_si128(shuffle_bytes(px, b1), _mm_set1_epi32(0x00010000));
+        __m128i sum = _mm_add_epi32(madd_i16(shuffle_bytes(px, rg), krg), madd_i16(b, kb1));
         return _mm_srli_epi32(sum, 12);
     }
     // Sixteen three-byte pixels to sixteen grey bytes.
-    IP_INLINE void c3_block(const Ipp8u* s, Ipp8u* d) const {
+    IP_INLINE __m128i c3_block(const Ipp8u* s) const {
         __m128i a = load16(s), b = load16(s + 16), c = load16(s + 32);
-        __m128i g0 = quad(a), g1 = quad(_mm_alignr_epi8(b, a, 12));
-        __m128i g2 = quad(_mm_alignr_epi8(c, b, 8)), g3 = quad(_mm_srli_si128(c, 4));
-        store16(d, _mm_packus_epi16(_mm_packs_epi32(g0, g1), _mm_packs_epi32(g2, g3)));
+        return pack_i32_to_u8(quad(a), quad(bytes_at<12>(a, b)), quad(bytes_at<8>(b, c)), quad(_mm_srli_si128(c, 4)));
     }
 #endif
     IP_INLINE Planes block(const Planes& p) const {
-        __m128i g0 = half(lo16(p.c0), lo16(p.c1), lo16(p.c2));
-        __m128i g1 = half(hi16(p.c0), hi16(p.c1), hi16(p.c2));
-        __m128i g = _mm_packus_epi16(g0, g1);
+        __m128i g0 = half(widen_lo_u8(p.c0), widen_lo_u8(p.c1), widen_lo_u8(p.c2));
+        __m128i g1 = half(widen_hi_u8(p.c0), widen_hi_u8(p.c1), widen_hi_u8(p.c2));
+        __m128i g = pack_i16_to_u8(g0, g1);
         return Planes{g, g, g};
     }
 #endif
@@ -63,9 +59,11 @@ IP_INLINE IppStatus run(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep
         for (int y = 0; y < roi.height; ++y) {
             const Ipp8u* s = row_at(pSrc, srcStep, y);
             Ipp8u* d = row_at(pDst, dstStep, y);
-            int x = 0;
-            for (; x + kBlock <= roi.width; x += kBlock) op.c3_block(s + 3 * x, d + x);
-            for (; x < roi.width; ++x) op.pixel(s + 3 * x, d + x);
+            if (size_t(roi.width) >= kBlock) {
+                for_each_vector(d, size_t(roi.width), [&](size_t x) IP_LAMBDA_INLINE { return op.c3_block(s + 3 * x); });
+                continue;
+            }
+            for (int x = 0; x < roi.width; ++x) op.pixel(s + 3 * x, d + x);
         }
         return ippStsNoErr;
     }

@@ -33,8 +33,8 @@ struct RgbToHls {
     template <int Q>
     IP_INLINE void group(const Planes& p, __m128i mx8, __m128i mn8, __m128i& H, __m128i& L, __m128i& S) const {
         const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
-        __m128i R = group32<Q>(p.c0), G = group32<Q>(p.c1), B = group32<Q>(p.c2);
-        __m128i MX = group32<Q>(mx8), MN = group32<Q>(mn8);
+        __m128i R = widen_u8_to_i32<Q>(p.c0), G = widen_u8_to_i32<Q>(p.c1), B = widen_u8_to_i32<Q>(p.c2);
+        __m128i MX = widen_u8_to_i32<Q>(mx8), MN = widen_u8_to_i32<Q>(mn8);
         __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(MN, MX));
         __m128 l = _mm_mul_ps(half, sum);
         __m128 fd = _mm_cvtepi32_ps(_mm_sub_epi32(MX, MN));
@@ -51,14 +51,14 @@ struct RgbToHls {
         S = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sat, c255), half));
     }
     IP_INLINE Planes block(const Planes& p) const {
-        __m128i mx8 = _mm_max_epu8(_mm_max_epu8(p.c0, p.c1), p.c2);
-        __m128i mn8 = _mm_min_epu8(_mm_min_epu8(p.c0, p.c1), p.c2);
+        __m128i mx8 = max_u8(max_u8(p.c0, p.c1), p.c2);
+        __m128i mn8 = min_u8(min_u8(p.c0, p.c1), p.c2);
         __m128i H[4], L[4], S[4];
         group<0>(p, mx8, mn8, H[0], L[0], S[0]);
         group<1>(p, mx8, mn8, H[1], L[1], S[1]);
         group<2>(p, mx8, mn8, H[2], L[2], S[2]);
         group<3>(p, mx8, mn8, H[3], L[3], S[3]);
-        return Planes{low_bytes(H), low_bytes(L), low_bytes(S)};
+        return Planes{low_bytes_i32(H), low_bytes_i32(L), low_bytes_i32(S)};
     }
 #endif
 };
@@ -106,9 +106,9 @@ struct HlsToRgb {
     IP_INLINE Planes block(const Planes& p) const {
         __m128 H[4], L[4], S[4];
         __m128i R[4], G[4], B[4];
-        to_float(p.c0, H);
-        to_float(p.c1, L);
-        to_float(p.c2, S);
+        widen_u8_to_f32(p.c0, H);
+        widen_u8_to_f32(p.c1, L);
+        widen_u8_to_f32(p.c2, S);
         const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
         const __m128 c120 = _mm_set1_ps(120.0f), c360 = _mm_set1_ps(360.0f);
         for (int q = 0; q < 4; ++q) {
@@ -129,7 +129,7 @@ struct HlsToRgb {
             G[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(g, c255), half));
             B[q] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(b, c255), half));
         }
-        return Planes{low_bytes(R), low_bytes(G), low_bytes(B)};
+        return Planes{low_bytes_i32(R), low_bytes_i32(G), low_bytes_i32(B)};
     }
 #endif
 };

@@ -43,25 +43,17 @@ struct RgbToHsv {
     IP_INLINE void group(const Parts& w, __m128i& H, __m128i& S) const {
         const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
         const __m128 sign = _mm_set1_ps(-0.0f);
-        __m128i D = group32<Q>(w.d8);
+        __m128i D = widen_u8_to_i32<Q>(w.d8);
         __m128 fd = _mm_cvtepi32_ps(D);
         // Grey lanes (difference 0, black included) divide by 1 and are masked at the end.
         __m128 k = _mm_div_ps(one, _mm_max_ps(fd, one));
-        __m128 sat = _mm_div_ps(fd, _mm_max_ps(group_float<Q>(w.mx8), one));
+        __m128 sat = _mm_div_ps(fd, _mm_max_ps(widen_u8_to_f32<Q>(w.mx8), one));
         S = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sat, c255), half));
-#if IP_ISA >= IP_ISA_SSE41
-        __m128 bm = _mm_castsi128_ps(_mm_cvtepi8_epi32(element_to_low<Q>(w.bmax8)));
-        __m128 gm = _mm_castsi128_ps(_mm_cvtepi8_epi32(element_to_low<Q>(w.other8)));
-        __m128i n = _mm_cvtepi16_epi32(Q % 2 == 0 ? w.n16[Q / 2] : _mm_unpackhi_epi64(w.n16[Q / 2], w.n16[Q / 2]));
-#else
-        __m128 bm = _mm_castsi128_ps(group32<Q>(w.bmax8)), gm = _mm_castsi128_ps(group32<Q>(w.other8));
-        bm = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_castps_si128(bm), _mm_setzero_si128()));
-        gm = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_castps_si128(gm), _mm_setzero_si128()));
-        __m128i n16 = w.n16[Q / 2];
-        __m128i n = _mm_srai_epi32(Q % 2 == 0 ? _mm_unpacklo_epi16(n16, n16) : _mm_unpackhi_epi16(n16, n16), 16);
-#endif
+        __m128 bm = _mm_castsi128_ps(widen_i8_to_i32<Q>(w.bmax8));
+        __m128 gm = _mm_castsi128_ps(widen_i8_to_i32<Q>(w.other8));
+        __m128i n = Q % 2 == 0 ? widen_lo_i16(w.n16[Q / 2]) : widen_hi_i16(w.n16[Q / 2]);
         __m128 bg = _mm_or_ps(bm, gm);
-        __m128 cr = _mm_mul_ps(group_float<Q>(w.dr8), k);
+        __m128 cr = _mm_mul_ps(widen_u8_to_f32<Q>(w.dr8), k);
         __m128 base = _mm_or_ps(_mm_and_ps(bm, _mm_set1_ps(4.0f)), _mm_and_ps(gm, _mm_set1_ps(2.0f)));
         __m128 c = _mm_xor_ps(_mm_and_ps(bg, cr), _mm_and_ps(bm, sign));
         __m128 y = _mm_xor_ps(_mm_mul_ps(_mm_cvtepi32_ps(n), k), _mm_and_ps(bg, sign));
@@ -72,20 +64,20 @@ struct RgbToHsv {
     }
     IP_INLINE Planes block(const Planes& p) const {
         Parts w;
-        w.mx8 = _mm_max_epu8(_mm_max_epu8(p.c0, p.c1), p.c2);
-        w.d8 = _mm_sub_epi8(w.mx8, _mm_min_epu8(_mm_min_epu8(p.c0, p.c1), p.c2));
+        w.mx8 = max_u8(max_u8(p.c0, p.c1), p.c2);
+        w.d8 = _mm_sub_epi8(w.mx8, min_u8(min_u8(p.c0, p.c1), p.c2));
         w.dr8 = _mm_sub_epi8(w.mx8, p.c0);
         __m128i dg8 = _mm_sub_epi8(w.mx8, p.c1), db8 = _mm_sub_epi8(w.mx8, p.c2);
         w.bmax8 = _mm_cmpeq_epi8(db8, _mm_setzero_si128());
         w.other8 = _mm_andnot_si128(w.bmax8, _mm_cmpeq_epi8(dg8, _mm_setzero_si128()));
-        w.n16[0] = _mm_sub_epi16(lo16(db8), lo16(dg8));
-        w.n16[1] = _mm_sub_epi16(hi16(db8), hi16(dg8));
+        w.n16[0] = _mm_sub_epi16(widen_lo_u8(db8), widen_lo_u8(dg8));
+        w.n16[1] = _mm_sub_epi16(widen_hi_u8(db8), widen_hi_u8(dg8));
         __m128i H[4], S[4];
         group<0>(w, H[0], S[0]);
         group<1>(w, H[1], S[1]);
         group<2>(w, H[2], S[2]);
         group<3>(w, H[3], S[3]);
-        return Planes{low_bytes(H), low_bytes(S), w.mx8};
+        return Planes{low_bytes_i32(H), low_bytes_i32(S), w.mx8};
     }
 #endif
 };
@@ -122,9 +114,9 @@ struct HsvToRgb {
     template <int Q>
     IP_INLINE void group(const Planes& s, __m128i& P, __m128i& Qv, __m128i& T, __m128i& I) const {
         const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), c255 = _mm_set1_ps(255.0f);
-        __m128i H = group32<Q>(s.c0);
-        __m128 v = group_float<Q>(s.c2);
-        __m128 sat = _mm_div_ps(group_float<Q>(s.c1), c255);
+        __m128i H = widen_u8_to_i32<Q>(s.c0);
+        __m128 v = widen_u8_to_f32<Q>(s.c2);
+        __m128 sat = _mm_div_ps(widen_u8_to_f32<Q>(s.c1), c255);
         __m128 h = _mm_div_ps(_mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(H), _mm_set1_ps(360.0f)), c255),
                               _mm_set1_ps(60.0f));
         h = _mm_and_ps(h, _mm_castsi128_ps(_mm_cmplt_epi32(H, _mm_set1_epi32(255)))); // H = 255 is hue 0
@@ -142,7 +134,7 @@ struct HsvToRgb {
         group<3>(s, P[3], Qv[3], T[3], I[3]);
         // The sector picks among the rounded candidates, sixteen pixels at a time:
         // 0 (v, t, p), 1 (q, v, p), 2 (p, v, t), 3 (p, q, v), 4 (t, p, v), 5 (v, p, q).
-        __m128i v = s.c2, p = pack_bytes(P), q = pack_bytes(Qv), t = pack_bytes(T), i = pack_bytes(I);
+        __m128i v = s.c2, p = pack_i32_to_u8(P), q = pack_i32_to_u8(Qv), t = pack_i32_to_u8(T), i = pack_i32_to_u8(I);
         __m128i i0 = _mm_cmpeq_epi8(i, _mm_setzero_si128()), i1 = _mm_cmpeq_epi8(i, _mm_set1_epi8(1));
         __m128i i2 = _mm_cmpeq_epi8(i, _mm_set1_epi8(2)), i3 = _mm_cmpeq_epi8(i, _mm_set1_epi8(3));
         __m128i i4 = _mm_cmpeq_epi8(i, _mm_set1_epi8(4));

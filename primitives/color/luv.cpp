@@ -35,9 +35,9 @@ struct RgbToLuv {
 #if IP_ISA >= IP_ISA_SSE2
     IP_INLINE Planes block(const Planes& p) const {
         __m128 R[4], G[4], B[4];
-        to_float(p.c0, R);
-        to_float(p.c1, G);
-        to_float(p.c2, B);
+        widen_u8_to_f32(p.c0, R);
+        widen_u8_to_f32(p.c1, G);
+        widen_u8_to_f32(p.c2, B);
         const __m128 c255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
         __m128 X[4], Y[4], Z[4];
         alignas(16) Ipp32s is[16], js[16];
@@ -82,7 +82,7 @@ struct RgbToLuv {
                 _mm_mul_ps(_mm_mul_ps(fl, _mm_set1_ps(4.961832f)), _mm_sub_ps(vp, _mm_set1_ps(0.468342f))),
                 _mm_set1_ps(136.75955f)));
         }
-        return Planes{pack_bytes(L8), low_bytes(U8), low_bytes(V8)};
+        return Planes{pack_i32_to_u8(L8), low_bytes_i32(U8), low_bytes_i32(V8)};
     }
 #endif
 };
@@ -129,9 +129,9 @@ struct LuvToRgb {
     }
     IP_INLINE Planes block(const Planes& p) const {
         __m128 L[4], U[4], V[4];
-        to_float(p.c0, L);
-        to_float(p.c1, U);
-        to_float(p.c2, V);
+        widen_u8_to_f32(p.c0, L);
+        widen_u8_to_f32(p.c1, U);
+        widen_u8_to_f32(p.c2, V);
         __m128i R8[4], G8[4], B8[4];
         const __m128 c255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
         for (int q = 0; q < 4; ++q) {
@@ -165,7 +165,7 @@ struct LuvToRgb {
             G8[q] = _mm_and_si128(black, clamp_trunc4(g));
             B8[q] = _mm_and_si128(black, b);
         }
-        return Planes{pack_bytes(R8), pack_bytes(G8), pack_bytes(B8)};
+        return Planes{pack_i32_to_u8(R8), pack_i32_to_u8(G8), pack_i32_to_u8(B8)};
     }
 #endif
 };

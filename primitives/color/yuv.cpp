@@ -22,10 +22,8 @@ struct RgbToYuv {
     IP_INLINE void half(__m128i r, __m128i g, __m128i b, __m128i& y, __m128i& u, __m128i& v) const {
         const __m128i krg = _mm_set_epi16(19235, 19595, 19235, 19595, 19235, 19595, 19235, 19595);
         const __m128i kbg = _mm_set_epi16(19235, 7471, 19235, 7471, 19235, 7471, 19235, 7471);
-        __m128i s0 = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r, g), krg),
-                                   _mm_madd_epi16(_mm_unpacklo_epi16(b, g), kbg));
-        __m128i s1 = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r, g), krg),
-                                   _mm_madd_epi16(_mm_unpackhi_epi16(b, g), kbg));
+        __m128i s0 = _mm_add_epi32(madd_i16(_mm_unpacklo_epi16(r, g), krg), madd_i16(_mm_unpacklo_epi16(b, g), kbg));
+        __m128i s1 = _mm_add_epi32(madd_i16(_mm_unpackhi_epi16(r, g), krg), madd_i16(_mm_unpackhi_epi16(b, g), kbg));
         const __m128i half_minus = _mm_set1_epi32(32767);
         __m128i k = _mm_packs_epi32(_mm_srai_epi32(_mm_sub_epi32(half_minus, s0), 16),
                                     _mm_srai_epi32(_mm_sub_epi32(half_minus, s1), 16));
@@ -37,9 +35,9 @@ struct RgbToYuv {
     }
     IP_INLINE Planes block(const Planes& p) const {
         __m128i y0, u0, v0, y1, u1, v1;
-        half(lo16(p.c0), lo16(p.c1), lo16(p.c2), y0, u0, v0);
-        half(hi16(p.c0), hi16(p.c1), hi16(p.c2), y1, u1, v1);
-        return Planes{_mm_packus_epi16(y0, y1), _mm_packus_epi16(u0, u1), _mm_packus_epi16(v0, v1)};
+        half(widen_lo_u8(p.c0), widen_lo_u8(p.c1), widen_lo_u8(p.c2), y0, u0, v0);
+        half(widen_hi_u8(p.c0), widen_hi_u8(p.c1), widen_hi_u8(p.c2), y1, u1, v1);
+        return Planes{pack_i16_to_u8(y0, y1), pack_i16_to_u8(u0, u1), pack_i16_to_u8(v0, v1)};
     }
 #endif
 };
@@ -48,9 +46,9 @@ struct YuvToRgb {
     IP_INLINE void pixel(const Ipp8u* s, Ipp8u* d) const { yuv_to_rgb_pixel(s[0], s[1], s[2], d); }
 #if IP_ISA >= IP_ISA_SSE2
     IP_INLINE Planes block(const Planes& p) const {
-        ChromaTerms t0 = chroma_terms(minus128(lo16(p.c1)), minus128(lo16(p.c2)));
-        ChromaTerms t1 = chroma_terms(minus128(hi16(p.c1)), minus128(hi16(p.c2)));
-        return rgb_planes(lo16(p.c0), hi16(p.c0), t0, t1);
+        ChromaTerms t0 = chroma_terms(minus128(widen_lo_u8(p.c1)), minus128(widen_lo_u8(p.c2)));
+        ChromaTerms t1 = chroma_terms(minus128(widen_hi_u8(p.c1)), minus128(widen_hi_u8(p.c2)));
+        return rgb_planes(widen_lo_u8(p.c0), widen_hi_u8(p.c0), t0, t1);
     }
 #endif
 };

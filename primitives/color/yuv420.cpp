@@ -5,17 +5,18 @@ namespace IP_NS {
 namespace {
 
 #if IP_ISA >= IP_ISA_SSE2
+struct TwoRows {
+    Planes top, bottom;
+};
+
 // Eight blocks: 16 pixels of two rows.
-IP_INLINE void yuv420_block(const Ipp8u* y0, const Ipp8u* y1, const Ipp8u* u, const Ipp8u* v, Ipp8u* d0,
-                            Ipp8u* d1) {
-    __m128i u8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u));
-    __m128i v8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v));
-    ChromaTerms t = chroma_terms(minus128(lo16(u8)), minus128(lo16(v8)));
+IP_INLINE TwoRows yuv420_block(const Ipp8u* y0, const Ipp8u* y1, const Ipp8u* u, const Ipp8u* v) {
+    ChromaTerms t = chroma_terms(minus128(widen_lo_u8(load8(u))), minus128(widen_lo_u8(load8(v))));
     ChromaTerms t0{_mm_unpacklo_epi16(t.r, t.r), _mm_unpacklo_epi16(t.g, t.g), _mm_unpacklo_epi16(t.b, t.b)};
     ChromaTerms t1{_mm_unpackhi_epi16(t.r, t.r), _mm_unpackhi_epi16(t.g, t.g), _mm_unpackhi_epi16(t.b, t.b)};
     __m128i a = load16(y0), b = load16(y1);
-    store_c3(d0, rgb_planes(lo16(a), hi16(a), t0, t1));
-    store_c3(d1, rgb_planes(lo16(b), hi16(b), t0, t1));
+    return TwoRows{rgb_planes(widen_lo_u8(a), widen_hi_u8(a), t0, t1),
+                   rgb_planes(widen_lo_u8(b), widen_hi_u8(b), t0, t1)};
 }
 #endif
 
@@ -36,8 +37,16 @@ IP_DEFINE(ippiYUV420ToRGB_8u_P3C3)(const Ipp8u* const pSrc[3], Ipp8u* pDst, Ippi
         Ipp8u* d1 = d0 + 3 * w;
         int bx = 0;
 #if IP_ISA >= IP_ISA_SSE2
-        for (; bx + kBlock / 2 <= blockCols; bx += kBlock / 2)
-            yuv420_block(y0 + 2 * bx, y1 + 2 * bx, u + bx, v + bx, d0 + 6 * bx, d1 + 6 * bx);
+        if (size_t(blockCols) >= kBlock / 2) {
+            for_each_block<kBlock / 2>(
+                size_t(blockCols),
+                [&](size_t x) IP_LAMBDA_INLINE { return yuv420_block(y0 + 2 * x, y1 + 2 * x, u + x, v + x); },
+                [&](size_t x, const TwoRows& r) IP_LAMBDA_INLINE {
+                    store_c3(d0 + 6 * x, r.top);
+                    store_c3(d1 + 6 * x, r.bottom);
+                });
+            bx = blockCols;
+        }
 #endif
         for (; bx < blockCols; ++bx) {
             int U = u[bx], V = v[bx];

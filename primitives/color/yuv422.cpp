@@ -6,7 +6,7 @@ namespace {
 
 #if IP_ISA >= IP_ISA_SSE2
 // Sixteen pixels from 32 source bytes.
-IP_INLINE void yuv422_block(const Ipp8u* s, Ipp8u* d) {
+IP_INLINE Planes yuv422_block(const Ipp8u* s) {
     __m128i a = load16(s), b = load16(s + 16);
     const __m128i low = _mm_set1_epi16(0x00FF);
     __m128i ca = _mm_srli_epi16(a, 8), cb = _mm_srli_epi16(b, 8); // U V U V ...
@@ -17,14 +17,21 @@ IP_INLINE void yuv422_block(const Ipp8u* s, Ipp8u* d) {
     __m128i vb = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cb, 0xF5), 0xF5);
     ChromaTerms ta = chroma_terms(minus128(ua), minus128(va));
     ChromaTerms tb = chroma_terms(minus128(ub), minus128(vb));
-    store_c3(d, rgb_planes(_mm_and_si128(a, low), _mm_and_si128(b, low), ta, tb));
+    return rgb_planes(_mm_and_si128(a, low), _mm_and_si128(b, low), ta, tb);
 }
 #endif
 
 IP_INLINE void yuv422_row(const Ipp8u* s, Ipp8u* d, int width) {
     int x = 0;
 #if IP_ISA >= IP_ISA_SSE2
-    for (; x + kBlock <= width; x += kBlock) yuv422_block(s + 2 * x, d + 3 * x);
+    // Blocks run over the whole pairs only, so that each starts on a pair.
+    const size_t pairs = size_t(width) / 2;
+    if (pairs >= kBlock / 2) {
+        for_each_block<kBlock / 2>(
+            pairs, [&](size_t p) IP_LAMBDA_INLINE { return yuv422_block(s + 4 * p); },
+            [&](size_t p, const Planes& r) IP_LAMBDA_INLINE { store_c3(d + 6 * p, r); });
+        x = int(2 * pairs);
+    }
 #endif
     for (; x + 2 <= width; x += 2) {
         const Ipp8u* q = s + 2 * x;

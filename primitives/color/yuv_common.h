@@ -30,8 +30,8 @@ struct ChromaTerms {
 // u, v: eight 16-bit lanes holding U - 128 and V - 128.
 IP_INLINE ChromaTerms chroma_terms(__m128i u, __m128i v) {
     const __m128i kg = _mm_set_epi16(27460, -25821, 27460, -25821, 27460, -25821, 27460, -25821);
-    __m128i g0 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, v), kg), 16);
-    __m128i g1 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(u, v), kg), 16);
+    __m128i g0 = _mm_srai_epi32(madd_i16(_mm_unpacklo_epi16(u, v), kg), 16);
+    __m128i g1 = _mm_srai_epi32(madd_i16(_mm_unpackhi_epi16(u, v), kg), 16);
     ChromaTerms t;
     t.r = _mm_add_epi16(v, _mm_mulhi_epi16(v, _mm_set1_epi16(9175)));
     t.g = _mm_sub_epi16(_mm_packs_epi32(g0, g1), v);
@@ -42,9 +42,9 @@ IP_INLINE ChromaTerms chroma_terms(__m128i u, __m128i v) {
 // Sixteen luma bytes (as two 16-bit halves) with their chroma terms -> clamped byte planes.
 IP_INLINE Planes rgb_planes(__m128i y0, __m128i y1, const ChromaTerms& t0, const ChromaTerms& t1) {
     Planes out;
-    out.c0 = _mm_packus_epi16(_mm_add_epi16(y0, t0.r), _mm_add_epi16(y1, t1.r));
-    out.c1 = _mm_packus_epi16(_mm_add_epi16(y0, t0.g), _mm_add_epi16(y1, t1.g));
-    out.c2 = _mm_packus_epi16(_mm_add_epi16(y0, t0.b), _mm_add_epi16(y1, t1.b));
+    out.c0 = pack_i16_to_u8(_mm_add_epi16(y0, t0.r), _mm_add_epi16(y1, t1.r));
+    out.c1 = pack_i16_to_u8(_mm_add_epi16(y0, t0.g), _mm_add_epi16(y1, t1.g));
+    out.c2 = pack_i16_to_u8(_mm_add_epi16(y0, t0.b), _mm_add_epi16(y1, t1.b));
     return out;
 }
 

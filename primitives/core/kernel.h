@@ -60,34 +60,12 @@ IP_END_C
 // Defines the variant `name` of this build: IP_DEFINE(ippiAdd_8u_C1RSfs)(params) { ... }
 #define IP_DEFINE(name) extern "C" IP_HIDDEN IppStatus IP_VARIANT(name)
 
-// Helpers every family uses, defined inside this build's namespace.
-namespace IP_NS {
-namespace {
+// Lambdas handed to the row drivers are inlined like the helpers.
+#define IP_LAMBDA_INLINE __attribute__((always_inline))
 
-template <class T>
-IP_INLINE const T* row_at(const T* p, int step, int y) {
-    return reinterpret_cast<const T*>(reinterpret_cast<const char*>(p) + std::ptrdiff_t(step) * y);
-}
-template <class T>
-IP_INLINE T* row_at(T* p, int step, int y) {
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(p) + std::ptrdiff_t(step) * y);
-}
-
-#if IP_ISA >= IP_ISA_SSE2
-IP_INLINE __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-IP_INLINE void store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
-
-// Bytes of b where mask is set, of a elsewhere.
-IP_INLINE __m128i select_bytes(__m128i a, __m128i b, __m128i mask) {
-#if IP_ISA >= IP_ISA_SSE41
-    return _mm_blendv_epi8(a, b, mask);
-#else
-    return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
-#endif
-}
-#endif
-
-} // namespace
-} // namespace IP_NS
+// The helpers every kernel uses, each defined inside this build's namespace.
+#include "primitives/core/vec.h"
+#include "primitives/core/rounding.h"
+#include "primitives/core/rows.h"
 
 #endif

@@ -67,28 +67,27 @@ IP_INLINE __m128i lookup16(const Ipp8u* s, const Ipp8u* tables, __m128i into) {
 template <int kCh>
 IP_INLINE void apply_rows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi,
                           const Ipp8u* tables) {
-    const intptr_t n = intptr_t(roi.width) * kCh;
+    const size_t n = size_t(roi.width) * kCh;
     constexpr int kProcessed = kCh == 1 ? 1 : 3;
     for (int y = 0; y < roi.height; ++y) {
-        const Ipp8u* s = src + intptr_t(y) * srcStep;
-        Ipp8u* d = dst + intptr_t(y) * dstStep;
-        intptr_t j = 0;
+        const Ipp8u* s = row_at(src, srcStep, y);
+        Ipp8u* d = row_at(dst, dstStep, y);
+        size_t j = 0;
 #if IP_ISA >= IP_ISA_SSE41
-        // Each block's loads precede its stores, so a destination that is the source stays exact.
-        constexpr int kBlock = kCh == 3 ? 48 : 16;
-        for (; j + kBlock <= n; j += kBlock) {
-            __m128i* q = reinterpret_cast<__m128i*>(d + j);
-            if (kCh == 3) {
-                const __m128i r0 = lookup16<3, 0>(s + j, tables, _mm_setzero_si128());
-                const __m128i r1 = lookup16<3, 1>(s + j + 16, tables, _mm_setzero_si128());
-                const __m128i r2 = lookup16<3, 2>(s + j + 32, tables, _mm_setzero_si128());
-                _mm_storeu_si128(q, r0);
-                _mm_storeu_si128(q + 1, r1);
-                _mm_storeu_si128(q + 2, r2);
+        if (n >= 16) {
+            const __m128i z = _mm_setzero_si128();
+            if constexpr (kCh == 3) {
+                for_each_vector<3>(d, n, [&](size_t i, int phase) IP_LAMBDA_INLINE {
+                    return phase == 0   ? lookup16<3, 0>(s + i, tables, z)
+                           : phase == 1 ? lookup16<3, 1>(s + i, tables, z)
+                                        : lookup16<3, 2>(s + i, tables, z);
+                });
             } else {
-                const __m128i into = kCh == 4 ? _mm_loadu_si128(q) : _mm_setzero_si128();
-                _mm_storeu_si128(q, lookup16<kCh, 0>(s + j, tables, into));
+                for_each_vector(d, n, [&](size_t i) IP_LAMBDA_INLINE {
+                    return lookup16<kCh, 0>(s + i, tables, kCh == 4 ? load16(d + i) : z);
+                });
             }
+            continue;
         }
 #else
         // Eight pixels' lookups ahead of their stores keep the table reads independent.

@@ -27,7 +27,7 @@ IP_INLINE void histogram(const Ipp8u* src, int srcStep, IppiSize roi, Ipp64u tot
             }
             pending = 0;
         }
-        const Ipp8u* s = src + intptr_t(y) * srcStep;
+        const Ipp8u* s = row_at(src, srcStep, y);
         int x = 0;
         for (; x + 4 <= roi.width; x += 4) {
             ++part[0][s[x]];

@@ -19,37 +19,33 @@ IP_INLINE Ipp8u ramp_at(Ipp64s u, float offset, float slope) { return ramp_byte(
 // Clamping f to [0, 254.5] before rounding gives the same bytes as the comparisons above:
 // 254.5 + 0.5 truncates to 255, 0 + 0.5 to 0, and maxps turns NaN into its second operand, 0.
 IP_INLINE __m128i ramp_lanes(__m128i u, __m128 offset, __m128 slope) {
-    const __m128 f = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(u), slope), offset);
+    const __m128 f = mul_add(_mm_cvtepi32_ps(u), slope, offset);
     const __m128 clamped = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(254.5f));
-    return _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f)));
+    return trunc_to_i32(_mm_add_ps(clamped, _mm_set1_ps(0.5f)));
 }
 
 // Sixteen pixel values into kCh-byte pixels: channels 0-2 take the value, AC4's fourth byte
 // is written back as it was.
 template <int kCh>
 IP_INLINE void store_block(Ipp8u* d, __m128i v) {
-    __m128i* q = reinterpret_cast<__m128i*>(d);
     if (kCh == 1) {
-        _mm_storeu_si128(q, v);
+        store16(d, v);
     } else if (kCh == 3) {
 #if IP_ISA >= IP_ISA_SSSE3
-        _mm_storeu_si128(q, _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5)));
-        _mm_storeu_si128(q + 1, _mm_shuffle_epi8(v, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10)));
-        _mm_storeu_si128(q + 2,
-                         _mm_shuffle_epi8(v, _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)));
+        store16(d, shuffle_bytes(v, _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5)));
+        store16(d + 16, shuffle_bytes(v, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10)));
+        store16(d + 32, shuffle_bytes(v, _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)));
 #else
         alignas(16) Ipp8u vals[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(vals), v);
         for (int i = 0; i < 16; ++i) d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = vals[i];
 #endif
     } else {
-        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i alpha = alpha_mask();
         const __m128i lo = _mm_unpacklo_epi8(v, v), hi = _mm_unpackhi_epi8(v, v);
         const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
                                   _mm_unpackhi_epi16(hi, hi)};
-        for (int k = 0; k < 4; ++k)
-            _mm_storeu_si128(q + k, _mm_or_si128(_mm_and_si128(alpha, _mm_loadu_si128(q + k)),
-                                                 _mm_andnot_si128(alpha, quads[k])));
+        for (int k = 0; k < 4; ++k) store16(d + 16 * k, select(alpha, load16(d + 16 * k), quads[k]));
     }
 }
 #endif
@@ -69,7 +65,7 @@ IP_INLINE void store_pixels(Ipp8u* d, const Ipp8u* vals, int n) {
     int i = 0;
 #if IP_ISA >= IP_ISA_SSE2
     for (; i + 16 <= n; i += 16)
-        store_block<kCh>(d + intptr_t(i) * kCh, _mm_loadu_si128(reinterpret_cast<const __m128i*>(vals + i)));
+        store_block<kCh>(d + intptr_t(i) * kCh, load16(vals + i));
 #endif
     for (; i < n; ++i) store_pixel(d + intptr_t(i) * kCh, kCh, vals[i]);
 }
@@ -83,12 +79,8 @@ IP_INLINE void fill_pixels(Ipp8u* d, Ipp8u value, int n) {
     }
     int i = 0;
 #if IP_ISA >= IP_ISA_SSE2
-    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i v = _mm_andnot_si128(alpha, _mm_set1_epi8(char(value)));
-    for (; i + 4 <= n; i += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(d + 4 * i);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(alpha, _mm_loadu_si128(p)), v));
-    }
+    const __m128i alpha = alpha_mask(), v = _mm_set1_epi8(char(value));
+    for (; i + 4 <= n; i += 4) store16(d + 4 * i, select(alpha, load16(d + 4 * i), v));
 #endif
     for (; i < n; ++i) store_pixel(d + 4 * i, 4, value);
 }
@@ -168,7 +160,7 @@ IP_INLINE void ramp_row(Ipp8u* d, int width, int mul, float offset, float slope)
             const __m128i r2 = ramp_lanes(u, vo, vs);
             u = _mm_add_epi32(u, step4);
             const __m128i r3 = ramp_lanes(u, vo, vs);
-            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+            const __m128i packed = pack_i32_to_u8(r0, r1, r2, r3);
             store_block<kCh>(d + intptr_t(x) * kCh, packed);
             x += 16;
             const int first = _mm_cvtsi128_si32(packed) & 0xFF, last = _mm_extract_epi16(packed, 7) >> 8;
@@ -198,16 +190,16 @@ IP_INLINE IppStatus ramp(Ipp8u* pDst, int dstStep, IppiSize roi, float offset, f
         Ipp8u* row = static_cast<Ipp8u*>(ippMalloc(roi.width));
         if (!row) return ippStsMemAllocErr;
         ramp_row<1>(row, roi.width, 1, offset, slope);
-        for (int y = 0; y < roi.height; ++y) store_pixels<kCh>(pDst + intptr_t(y) * dstStep, row, roi.width);
+        for (int y = 0; y < roi.height; ++y) store_pixels<kCh>(row_at(pDst, dstStep, y), row, roi.width);
         ippFree(row);
     } else if (code == ippAxsVertical) {
         for (int y = 0; y < roi.height; ++y)
-            fill_pixels<kCh>(pDst + intptr_t(y) * dstStep, ramp_at(y, offset, slope), roi.width);
+            fill_pixels<kCh>(row_at(pDst, dstStep, y), ramp_at(y, offset, slope), roi.width);
     } else if (code == ippAxsBoth) {
         // A zero slope makes u * slope a zero for every finite u: one value everywhere.
         const bool flat = slope == 0.0f;
         for (int y = 0; y < roi.height; ++y) {
-            Ipp8u* d = pDst + intptr_t(y) * dstStep;
+            Ipp8u* d = row_at(pDst, dstStep, y);
             if (flat) fill_pixels<kCh>(d, ramp_at(0, offset, slope), roi.width);
             else ramp_row<kCh>(d, roi.width, y, offset, slope);
         }

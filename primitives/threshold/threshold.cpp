@@ -31,10 +31,10 @@ IP_INLINE Ipp8u map_sample(Ipp8u s, const Bounds& b, int c) {
     return s;
 }
 
-// Bytes [from, to) of a row; `from` and `to` fall on pixel boundaries.
+// The n bytes of a row, pixel by pixel.
 template <int kCh, bool kLow, bool kHigh>
-IP_INLINE void map_bytes_scalar(const Ipp8u* s, Ipp8u* d, intptr_t from, intptr_t to, const Bounds& b) {
-    for (intptr_t j = from; j < to; j += kCh)
+IP_INLINE void map_bytes_scalar(const Ipp8u* s, Ipp8u* d, size_t n, const Bounds& b) {
+    for (size_t j = 0; j < n; j += kCh)
         for (int c = 0; c < (kCh == 1 ? 1 : 3); ++c) d[j + c] = map_sample<kLow, kHigh>(s[j + c], b, c);
 }
 
@@ -45,9 +45,8 @@ struct Pattern {
     __m128i lt, vlt, gt, vgt;
 };
 
-
 IP_INLINE Pattern make_pattern(const Bounds& b, int kCh, int firstByte) {
-    alignas(16) Ipp8u lt[16], vlt[16], gt[16], vgt[16];
+    Ipp8u lt[16], vlt[16], gt[16], vgt[16];
     for (int j = 0; j < 16; ++j) {
         int c = (firstByte + j) % kCh;
         lt[j] = Ipp8u(b.lt[c] ^ 0x80);
@@ -55,78 +54,49 @@ IP_INLINE Pattern make_pattern(const Bounds& b, int kCh, int firstByte) {
         gt[j] = Ipp8u(b.gt[c] ^ 0x80);
         vgt[j] = b.vgt[c];
     }
-    Pattern p;
-    p.lt = _mm_load_si128(reinterpret_cast<const __m128i*>(lt));
-    p.vlt = _mm_load_si128(reinterpret_cast<const __m128i*>(vlt));
-    p.gt = _mm_load_si128(reinterpret_cast<const __m128i*>(gt));
-    p.vgt = _mm_load_si128(reinterpret_cast<const __m128i*>(vgt));
-    return p;
+    return Pattern{load16(lt), load16(vlt), load16(gt), load16(vgt)};
 }
 
 template <bool kLow, bool kHigh>
 IP_INLINE __m128i map_vector(__m128i s, const Pattern& p) {
     const __m128i sb = _mm_xor_si128(s, _mm_set1_epi8(char(0x80)));
     __m128i r = s;
-    if (kLow) r = select_bytes(r, p.vlt, _mm_cmpgt_epi8(p.lt, sb));
-    if (kHigh) r = select_bytes(r, p.vgt, _mm_cmpgt_epi8(sb, p.gt));
+    if (kLow) r = select(_mm_cmpgt_epi8(p.lt, sb), p.vlt, r);
+    if (kHigh) r = select(_mm_cmpgt_epi8(sb, p.gt), p.vgt, r);
     return r;
 }
-
 #endif
 
-// Rows top to bottom. The vector paths finish each row with the scalar rule rather than an
-// overlapping vector: in place, a second pass over mapped samples would map them again.
 template <int kCh, bool kLow, bool kHigh>
 IP_INLINE void map_rows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize roi, const Bounds& b) {
     // With a height of 1 a row may hold more than 2^31 bytes.
-    const intptr_t n = intptr_t(roi.width) * kCh;
+    const size_t n = size_t(roi.width) * kCh;
 #if IP_ISA >= IP_ISA_SSE2
-    if (kCh == 3) {
-        const Pattern p0 = make_pattern(b, 3, 0), p1 = make_pattern(b, 3, 16), p2 = make_pattern(b, 3, 32);
-        for (int y = 0; y < roi.height; ++y) {
-            const Ipp8u* s = src + intptr_t(y) * srcStep;
-            Ipp8u* d = dst + intptr_t(y) * dstStep;
-            intptr_t j = 0;
-            for (; j + 48 <= n; j += 48) {
-                __m128i r0 = map_vector<kLow, kHigh>(load16(s + j), p0);
-                __m128i r1 = map_vector<kLow, kHigh>(load16(s + j + 16), p1);
-                __m128i r2 = map_vector<kLow, kHigh>(load16(s + j + 32), p2);
-                store16(d + j, r0);
-                store16(d + j + 16, r1);
-                store16(d + j + 32, r2);
-            }
-            map_bytes_scalar<kCh, kLow, kHigh>(s, d, j, n, b);
-        }
-        return;
-    }
-    const Pattern p = make_pattern(b, kCh, 0);
-    // Alpha bytes of AC4 take the destination's own bytes back.
-    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    for (int y = 0; y < roi.height; ++y) {
-        const Ipp8u* s = src + intptr_t(y) * srcStep;
-        Ipp8u* d = dst + intptr_t(y) * dstStep;
-        intptr_t j = 0;
-        for (; j + 32 <= n; j += 32) {
-            __m128i r0 = map_vector<kLow, kHigh>(load16(s + j), p);
-            __m128i r1 = map_vector<kLow, kHigh>(load16(s + j + 16), p);
-            if (kCh == 4) {
-                r0 = select_bytes(r0, load16(d + j), alpha);
-                r1 = select_bytes(r1, load16(d + j + 16), alpha);
-            }
-            store16(d + j, r0);
-            store16(d + j + 16, r1);
-        }
-        for (; j + 16 <= n; j += 16) {
-            __m128i r = map_vector<kLow, kHigh>(load16(s + j), p);
-            if (kCh == 4) r = select_bytes(r, load16(d + j), alpha);
-            store16(d + j, r);
-        }
-        map_bytes_scalar<kCh, kLow, kHigh>(s, d, j, n, b);
-    }
-#else
-    for (int y = 0; y < roi.height; ++y)
-        map_bytes_scalar<kCh, kLow, kHigh>(src + intptr_t(y) * srcStep, dst + intptr_t(y) * dstStep, 0, n, b);
+    // The vector at byte j starts at channel j mod kCh: for three channels that is its phase.
+    const Pattern p[3] = {make_pattern(b, kCh, 0), make_pattern(b, kCh, 16), make_pattern(b, kCh, 32)};
+    const __m128i alpha = alpha_mask();
 #endif
+    for (int y = 0; y < roi.height; ++y) {
+        const Ipp8u* s = row_at(src, srcStep, y);
+        Ipp8u* d = row_at(dst, dstStep, y);
+#if IP_ISA >= IP_ISA_SSE2
+        if (n >= 16) {
+            if constexpr (kCh == 3) {
+                for_each_vector<3>(d, n, [&](size_t j, int phase) IP_LAMBDA_INLINE {
+                    return map_vector<kLow, kHigh>(load16(s + j), p[phase]);
+                });
+            } else {
+                // Alpha bytes of AC4 take the destination's own bytes back.
+                for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE {
+                    const __m128i r = map_vector<kLow, kHigh>(load16(s + j), p[0]);
+                    return kCh == 4 ? select(alpha, load16(d + j), r) : r;
+                });
+            }
+            continue;
+        }
+#endif
+        map_bytes_scalar<kCh, kLow, kHigh>(s, d, n, b);
+    }
 }
 
 template <bool kLow, bool kHigh>

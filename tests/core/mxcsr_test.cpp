@@ -9,10 +9,10 @@ constexpr Ipp32u kRounding = 0x6000;
 constexpr Ipp32u kDaz = 0x40;
 
 // Converts with the processor's SSE rounding, so a test sees the register really in force.
+// The operand is in memory: a 32-bit build of the tests may have no SSE registers to name.
 int convertWithMxcsr(float value) {
-    volatile float v = value;
     int rounded;
-    __asm__ __volatile__("cvtss2si %1, %0" : "=r"(rounded) : "x"(float(v)));
+    __asm__ __volatile__("cvtss2si %1, %0" : "=r"(rounded) : "m"(value));
     return rounded;
 }
 

@@ -1,6 +1,5 @@
 #include <algorithm>
-
-#include <xmmintrin.h>
+#include <cfenv>
 
 #include "primitives/arith/arith_reference.h"
 #include "primitives/kit.h"
@@ -176,16 +175,17 @@ TEST_P(ArithConvertScale, Scale32fTo8uClampsAfterRounding) {
 }
 
 // The caller's rounding mode changes the single-precision arithmetic alike in every build, and the
-// conversions still round as defined.
+// conversions still round as defined. fesetround sets the x87 and the SSE rounding control alike,
+// since a 32-bit generic build computes on x87.
 TEST_P(ArithConvertScale, CallerRoundingMode) {
     std::mt19937 rng(53);
-    const unsigned saved = _mm_getcsr();
-    for (unsigned mode : {0x2000u, 0x4000u, 0x6000u}) {
+    const int saved = std::fegetround();
+    for (int mode : {FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
         const int n = 67, h = 3;
         GuardedImage src(n * 4, h), conv(n, h), scaled(n, h), expConv(n, h), expScaled(n, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < n; ++x) at<float>(src, x, y) = x % 3 ? interestingFloat(rng) : float(x) * 0.31f + 0.5f;
-        _mm_setcsr((saved & ~0x6000u) | mode);
+        std::fesetround(mode);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < n; ++x) {
                 expConv.row(y)[x] = Ipp8u(arithref::convert32f8u(at<float>(src, x, y), 1));
@@ -193,8 +193,8 @@ TEST_P(ArithConvertScale, CallerRoundingMode) {
             }
         const IppStatus a = ip.ippiConvert_32f8u_C1R(typed<float>(src), src.step(), conv.data(), conv.step(), {n, h}, ippRndNear);
         const IppStatus b = ip.ippiScale_32f8u_C1R(typed<float>(src), src.step(), scaled.data(), scaled.step(), {n, h}, -3.0f, 97.0f);
-        _mm_setcsr(saved);
-        SCOPED_TRACE("rounding control " + std::to_string(mode >> 13));
+        std::fesetround(saved);
+        SCOPED_TRACE("rounding mode " + std::to_string(mode));
         ASSERT_EQ(ippStsNoErr, a);
         ASSERT_EQ(ippStsNoErr, b);
         EXPECT_TRUE(sameImage(expConv, conv));

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "primitives/arith/arith_reference.h"
 #include "primitives/kit.h"
@@ -166,6 +168,30 @@ TEST_P(ArithMulDiv, CheckOrder) {
     for (const StatusCase& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
     for (int i = 0; i < 64; ++i) ASSERT_EQ(0x77, d[i]) << "byte " << i << " written on error";
     for (int i = 0; i < 16; ++i) ASSERT_EQ(2.0f, f[i]) << "float " << i << " written on error";
+}
+
+// NaN on both sides: every build gives the NaN of the same operand (the image sample's), quieted,
+// whether a sample falls in a vector or in the scalar part of the row.
+TEST_P(ArithMulDiv, NanOperandsGiveOneNanInEveryBuild) {
+    auto bits = [](float f) { Ipp32u u; std::memcpy(&u, &f, 4); return u; };
+    auto nan = [](Ipp32u u) { float f; std::memcpy(&f, &u, 4); return f; };
+    for (int n : {1, 5, 9}) {
+        std::vector<float> src(n), img(n);
+        for (int i = 0; i < n; ++i) {
+            src[i] = nan(0x7fc00000u + Ipp32u(i));
+            img[i] = nan(0x7f800000u + 0x2d95u + Ipp32u(i)); // signalling: quieted by the operation
+        }
+        std::vector<float> added(img), scaled(img), divided(img);
+        ASSERT_EQ(ippStsNoErr, ip.ippiAdd_32f_C1IR(src.data(), 4 * n, added.data(), 4 * n, {n, 1}));
+        ASSERT_EQ(ippStsNoErr, ip.ippiMulC_32f_C1IR(src[0], scaled.data(), 4 * n, {n, 1}));
+        ASSERT_EQ(ippStsNoErr, ip.ippiDivC_32f_C1IR(src[0], divided.data(), 4 * n, {n, 1}));
+        for (int i = 0; i < n; ++i) {
+            const Ipp32u expected = bits(img[i]) | 0x00400000u;
+            EXPECT_EQ(bits(added[i]), expected) << "Add, width " << n << " sample " << i;
+            EXPECT_EQ(bits(scaled[i]), expected) << "MulC, width " << n << " sample " << i;
+            EXPECT_EQ(bits(divided[i]), expected) << "DivC, width " << n << " sample " << i;
+        }
+    }
 }
 
 IP_INSTANTIATE_BUILDS(Arith, ArithMulDiv);

@@ -1,0 +1,97 @@
+// Shared by the filter kernel sources: includes in the order kernels need, the mask checks,
+// carving of work blocks, single-precision rounding that holds on x87 too, and row copies that
+// keep the alpha byte of four-channel pixels.
+#ifndef IP_FILTER_KERNEL_H
+#define IP_FILTER_KERNEL_H
+
+#include "primitives/core/simd.h"
+
+#include "primitives/core/kernel.h"
+#include "primitives/core/border.h"
+#include "primitives/core/workbuf.h"
+
+// Lambdas handed to the row drivers are inlined like the helpers.
+#ifndef IP_LAMBDA_INLINE
+#define IP_LAMBDA_INLINE __attribute__((always_inline))
+#endif
+
+namespace IP_NS {
+namespace {
+
+// x87 keeps intermediates in extended precision; a store through memory rounds each operation
+// to its type, so every build computes the same floats. Free where floats are evaluated as such.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+IP_INLINE Ipp32f f32(Ipp32f v) {
+    volatile Ipp32f t = v;
+    return t;
+}
+IP_INLINE Ipp64f f64(Ipp64f v) {
+    volatile Ipp64f t = v;
+    return t;
+}
+#else
+IP_INLINE Ipp32f f32(Ipp32f v) { return v; }
+IP_INLINE Ipp64f f64(Ipp64f v) { return v; }
+#endif
+
+IP_INLINE bool bad_size(IppiSize r) { return r.width < 1 || r.height < 1; }
+
+// Mask size, then the anchor inside it.
+IP_INLINE IppStatus check_mask(IppiSize mask, IppiPoint anchor) {
+    if (mask.width < 1 || mask.height < 1) return ippStsMaskSizeErr;
+    if (anchor.x < 0 || anchor.x >= mask.width || anchor.y < 0 || anchor.y >= mask.height) return ippStsAnchorErr;
+    return ippStsNoErr;
+}
+
+// Consecutive 32-byte aligned pieces of a work block, each `bytes` long (rounded up to 32).
+struct Carver {
+    Ipp8u* at;
+    template <class T>
+    IP_INLINE T* take(WorkBytes bytes) {
+        T* p = reinterpret_cast<T*>(at);
+        at += bytes.aligned(32).value();
+        return p;
+    }
+    template <class T>
+    IP_INLINE T* take_zeroed(WorkBytes bytes) {
+        __builtin_memset(at, 0, size_t(bytes.value()));
+        return take<T>(bytes);
+    }
+};
+
+#if IP_ISA >= IP_ISA_SSE2
+// The alpha byte of each four-byte pixel.
+IP_INLINE __m128i alpha_bytes() { return _mm_set1_epi32(int(0xFF000000u)); }
+#endif
+
+// n bytes of kCh-byte pixels from s to d; four-byte pixels keep d's alpha byte.
+template <int kCh>
+IP_INLINE void copy_pixels(Ipp8u* d, const Ipp8u* s, size_t n) {
+    if (kCh != 4) {
+        __builtin_memcpy(d, s, n);
+        return;
+    }
+    size_t j = 0;
+#if IP_ISA >= IP_ISA_SSE2
+    for (; j + 16 <= n; j += 16) store16(d + j, select_bytes(load16(s + j), load16(d + j), alpha_bytes()));
+#endif
+    for (; j < n; j += 4) {
+        d[j] = s[j];
+        d[j + 1] = s[j + 1];
+        d[j + 2] = s[j + 2];
+    }
+}
+
+// Runs `body(j)` (which writes bytes [j, j + 16)) over a row of n >= 16 bytes; the last block
+// overlaps the one before instead of a separate tail, so `body` must not read what it writes.
+template <class Body>
+IP_INLINE void for_each_block16(size_t n, Body body) {
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) body(j);
+    if (j < n) body(n - 16);
+}
+
+} // namespace
+} // namespace IP_NS
+
+#endif
