@@ -12,14 +12,14 @@ namespace {
 struct MaxOp {
     static IP_INLINE Ipp8u pick(Ipp8u a, Ipp8u b) { return a > b ? a : b; }
 #if IP_ISA >= IP_ISA_SSE2
-    static IP_INLINE __m128i pick(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+    static IP_INLINE u8x16 pick(u8x16 a, u8x16 b) { return max_u8(a, b); }
 #endif
 };
 
 struct MinOp {
     static IP_INLINE Ipp8u pick(Ipp8u a, Ipp8u b) { return a < b ? a : b; }
 #if IP_ISA >= IP_ISA_SSE2
-    static IP_INLINE __m128i pick(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+    static IP_INLINE u8x16 pick(u8x16 a, u8x16 b) { return min_u8(a, b); }
 #endif
 };
 
@@ -40,23 +40,10 @@ template <class Op, bool kKeepAlpha, class... P>
 IP_INLINE void reduce_pack(Ipp8u* d, intptr_t n, P... p) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-        auto one = [&](intptr_t b) __attribute__((always_inline)) {
-            __m128i a = pick_all<Op>(load16(p + b)...);
-            if (kKeepAlpha) a = select_bytes(a, load16(d + b), alpha);
-            store16(d + b, a);
-        };
-        intptr_t b = 0;
-        for (; b + 32 <= n; b += 32) {
-            one(b);
-            one(b + 16);
-        }
-        if (b + 16 <= n) {
-            one(b);
-            b += 16;
-        }
-        // The overlapping last vector recomputes equal bytes and keeps alpha as well.
-        if (b < n) one(n - 16);
+        for_each_vector(d, size_t(n), [&](size_t b) IP_LAMBDA_INLINE {
+            const u8x16 a = pick_all<Op>(load16(p + b)...);
+            return kKeepAlpha ? select(alpha_mask(), load16(d + b), a) : a;
+        });
         return;
     }
 #endif
@@ -69,15 +56,16 @@ template <class Op, bool kKeepAlpha>
 IP_INLINE void reduce_many(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-        auto put = [&](intptr_t b, __m128i a) __attribute__((always_inline)) {
-            if (kKeepAlpha) a = select_bytes(a, load16(d + b), alpha);
-            store16(d + b, a);
+        auto one = [&](intptr_t b) IP_LAMBDA_INLINE {
+            u8x16 a = load16(p[0] + b);
+            for (int k = 1; k < count; ++k) a = Op::pick(a, load16(p[k] + b));
+            return kKeepAlpha ? select(alpha_mask(), load16(d + b), a) : a;
         };
+        const u8x16 last = one(n - 16);
         intptr_t b = 0;
         for (; b + 64 <= n; b += 64) {
-            __m128i a0 = load16(p[0] + b), a1 = load16(p[0] + b + 16), a2 = load16(p[0] + b + 32),
-                    a3 = load16(p[0] + b + 48);
+            u8x16 a0 = load16(p[0] + b), a1 = load16(p[0] + b + 16), a2 = load16(p[0] + b + 32),
+                  a3 = load16(p[0] + b + 48);
             for (int k = 1; k < count; ++k) {
                 const Ipp8u* r = p[k] + b;
                 a0 = Op::pick(a0, load16(r));
@@ -85,18 +73,19 @@ IP_INLINE void reduce_many(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t 
                 a2 = Op::pick(a2, load16(r + 32));
                 a3 = Op::pick(a3, load16(r + 48));
             }
-            put(b, a0);
-            put(b + 16, a1);
-            put(b + 32, a2);
-            put(b + 48, a3);
+            if (kKeepAlpha) {
+                a0 = select(alpha_mask(), load16(d + b), a0);
+                a1 = select(alpha_mask(), load16(d + b + 16), a1);
+                a2 = select(alpha_mask(), load16(d + b + 32), a2);
+                a3 = select(alpha_mask(), load16(d + b + 48), a3);
+            }
+            store16(d + b, a0);
+            store16(d + b + 16, a1);
+            store16(d + b + 32, a2);
+            store16(d + b + 48, a3);
         }
-        auto one = [&](intptr_t at) __attribute__((always_inline)) {
-            __m128i a = load16(p[0] + at);
-            for (int k = 1; k < count; ++k) a = Op::pick(a, load16(p[k] + at));
-            put(at, a);
-        };
-        for (; b + 16 <= n; b += 16) one(b);
-        if (b < n) one(n - 16);
+        for (; b + 16 < n; b += 16) store16(d + b, one(b));
+        store16(d + n - 16, last); // the row-tail rule: the last vector, overlapping
         return;
     }
 #endif
@@ -129,20 +118,19 @@ template <class Op, bool kKeepAlpha, class... P>
 IP_INLINE void reduce_pair_pack(const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u* d1, intptr_t n, P... p) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-        auto pair16 = [&](intptr_t b) __attribute__((always_inline)) {
-            const __m128i s = pick_all<Op>(load16(p + b)...);
-            __m128i r0 = Op::pick(s, load16(a + b)), r1 = Op::pick(s, load16(c + b));
+        auto pair16 = [&](intptr_t b) IP_LAMBDA_INLINE {
+            const u8x16 s = pick_all<Op>(load16(p + b)...);
+            u8x16 r0 = Op::pick(s, load16(a + b)), r1 = Op::pick(s, load16(c + b));
             if (kKeepAlpha) {
-                r0 = select_bytes(r0, load16(d0 + b), alpha);
-                r1 = select_bytes(r1, load16(d1 + b), alpha);
+                r0 = select(alpha_mask(), load16(d0 + b), r0);
+                r1 = select(alpha_mask(), load16(d1 + b), r1);
             }
             store16(d0 + b, r0);
             store16(d1 + b, r1);
         };
         intptr_t b = 0;
-        for (; b + 16 <= n; b += 16) pair16(b);
-        if (b < n) pair16(n - 16);
+        for (; b + 16 < n; b += 16) pair16(b);
+        pair16(n - 16); // the row-tail rule: the last vector, overlapping
         return;
     }
 #endif
