@@ -97,9 +97,10 @@ IP_INLINE void reduce_many(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t 
     }
 }
 
-// d[b] = op over k of p[k][b] for b in [0, n).
+// d[b] = op over k of p[k][b] for b in [0, n). Called, not inlined: every count inlined into every
+// caller would make the unoptimised builds too large to compile.
 template <class Op, bool kKeepAlpha>
-IP_INLINE void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
+void reduce_rows(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t n) {
     switch (count) {
     case 1: reduce_pack<Op, kKeepAlpha>(d, n, p[0]); break;
     case 2: reduce_pack<Op, kKeepAlpha>(d, n, p[0], p[1]); break;
@@ -143,7 +144,7 @@ IP_INLINE void reduce_pair_pack(const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u
 }
 
 template <class Op, bool kKeepAlpha>
-IP_INLINE void reduce_pair(const Ipp8u* const* p, int count, const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u* d1,
+void reduce_pair(const Ipp8u* const* p, int count, const Ipp8u* a, const Ipp8u* c, Ipp8u* d0, Ipp8u* d1,
                            intptr_t n) {
     switch (count) {
     case 1: reduce_pair_pack<Op, kKeepAlpha>(a, c, d0, d1, n, p[0]); break;
@@ -307,8 +308,8 @@ private:
         }
         for (int k = 2; k < p.levels; ++k) {
             const Ipp8u* below = stored_level(v, k - 1);
-            const Ipp8u* reads[2] = {below, below + intptr_t(p.lengths[k] - p.lengths[k - 1]) * ch};
-            reduce_rows<Op, false>(reads, 2, stored_level(v, k), intptr_t(m_padded - p.lengths[k] + 1) * ch);
+            reduce_pack<Op, false>(stored_level(v, k), intptr_t(m_padded - p.lengths[k] + 1) * ch, below,
+                                   below + intptr_t(p.lengths[k] - p.lengths[k - 1]) * ch);
         }
         if (!m_rect) return;
         for (int k = 1; k < p.vlevels - 1; ++k) {
@@ -319,9 +320,8 @@ private:
                 for (int i = 0; i < p.vlengths[1]; ++i) reads[i] = vertical_level(first + i, 0);
                 reduce_rows<Op, false>(reads, p.vlengths[1], vertical_row(first, 1), m_n);
             } else {
-                const Ipp8u* reads[2] = {vertical_level(first, k - 1),
-                                         vertical_level(first + p.vlengths[k] - p.vlengths[k - 1], k - 1)};
-                reduce_rows<Op, false>(reads, 2, vertical_row(first, k), m_n);
+                reduce_pack<Op, false>(vertical_row(first, k), m_n, vertical_level(first, k - 1),
+                                       vertical_level(first + p.vlengths[k] - p.vlengths[k - 1], k - 1));
             }
         }
     }
