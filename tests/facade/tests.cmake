@@ -7,4 +7,4 @@ set_property(SOURCE facade/lximage_tool_test.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS "LXIMAGE_PATH=\"$<TARGET_FILE:lximage>\"")
 cmake_language(DEFER CALL add_dependencies facade_tests lximage)
 list(APPEND IP_FACADE_TEST_SOURCES facade/colour_test.cpp facade/regions_test.cpp
-     facade/reliability_test.cpp)
+     facade/reliability_test.cpp facade/neighbourhood_test.cpp)
