@@ -156,7 +156,7 @@ IP_INLINE void emit_means(const Lane<kWide>* pre, Ipp8u* d, size_t n, size_t spa
         __m128i v;
         if constexpr (kWide) v = _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
         else v = _mm_packus_epi16(r[0], r[1]);
-        if (kCh == 4) v = select_bytes(v, load16(out), alpha_bytes());
+        if (kCh == 4) v = select(alpha_bytes(), load16(out), v);
         store16(out, v);
     };
     if (n >= 16) {

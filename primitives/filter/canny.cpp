@@ -112,11 +112,11 @@ IP_INLINE __m128i suppress4(const Rows& r, size_t x, __m128i ax, __m128i ay, __m
     const Ipp32s* c = r.cur + x;
     const Ipp32s* u = r.above + x;
     const Ipp32s* b = r.below + x;
-    const __m128i diagBefore = select_bytes(load_i32(u), load_i32(u + 2), rising);
-    const __m128i diagAfter = select_bytes(load_i32(b + 2), load_i32(b), rising);
+    const __m128i diagBefore = select(rising, load_i32(u + 2), load_i32(u));
+    const __m128i diagAfter = select(rising, load_i32(b), load_i32(b + 2));
     const __m128i before =
-        select_bytes(select_bytes(diagBefore, load_i32(u + 1), vert), load_i32(c), horiz);
-    const __m128i after = select_bytes(select_bytes(diagAfter, load_i32(b + 1), vert), load_i32(c + 2), horiz);
+        select(horiz, load_i32(c), select(vert, load_i32(u + 1), diagBefore));
+    const __m128i after = select(horiz, load_i32(c + 2), select(vert, load_i32(b + 1), diagAfter));
     const __m128i m = load_i32(c + 1);
     const __m128i tie = _mm_and_si128(_mm_cmpeq_epi32(m, after), _mm_or_si128(vert, horiz));
     const __m128i cand =

@@ -73,7 +73,7 @@ IP_INLINE void copy_pixels(Ipp8u* d, const Ipp8u* s, size_t n) {
     }
     size_t j = 0;
 #if IP_ISA >= IP_ISA_SSE2
-    for (; j + 16 <= n; j += 16) store16(d + j, select_bytes(load16(s + j), load16(d + j), alpha_bytes()));
+    for (; j + 16 <= n; j += 16) store16(d + j, select(alpha_bytes(), load16(d + j), load16(s + j)));
 #endif
     for (; j < n; j += 4) {
         d[j] = s[j];

@@ -17,7 +17,7 @@ IP_INLINE void max_taps(Ipp8u* d, const Ipp8u* a, size_t n, size_t stride) {
             __m128i v = load16(a + j);
 #pragma GCC unroll 8
             for (int k = 1; k < kTaps; ++k) v = _mm_max_epu8(v, load16(a + j + size_t(k) * stride));
-            if (kKeepAlpha) v = select_bytes(v, load16(d + j), alpha_bytes());
+            if (kKeepAlpha) v = select(alpha_bytes(), load16(d + j), v);
             store16(d + j, v);
         });
         return;
