@@ -77,8 +77,8 @@ void registerOpen() {
                 &raw, {kWidth, kHeight}, mask.data(), {n, n}, {r, r});
             std::shared_ptr<IppiMorphAdvState> state(raw, StateDeleter());
             auto fn = ch == 1 ? ippiMorphOpenBorder_8u_C1R : ippiMorphOpenBorder_8u_C3R;
-            const std::string row = "MorphOpenBorder_8u_C" + std::to_string(ch) + "R disc " + std::to_string(n) +
-                                    " vs morphologyEx";
+            const std::string row = "MorphOpenBorder_8u_C" + std::to_string(ch) + "R disc " + std::to_string(n) + "x" +
+                                    std::to_string(n) + " vs morphologyEx";
             auto ours = [img, state, fn] {
                 fn(img->roi(), img->step, img->dst.ptr, img->dstStep(), {kWidth, kHeight}, 1, state.get());
             };

@@ -239,7 +239,7 @@ public:
         arrive(y - ay + bh - 1);
         const Ipp8u** ptrs = reinterpret_cast<const Ipp8u**>(m_work + m_lay.pointerOffset);
         int count = 0;
-        if (m_rect && vtop <= 1) {
+        if (m_rect && vtop == 0) { // short enough to read its rows directly
             for (int j = 0; j < bh; ++j) ptrs[count++] = vertical_level(y - ay + j, 0);
         } else if (m_rect) {
             // Two windows of the level below the full height cover the mask's rows.
