@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "fuzz/fuzz_kit.h"
-#include "primitives/threshold/threshold_reference.h"
+#include "primitives/threshold/threshold_members.h"
 
 namespace {
 
 using namespace ipfuzz;
 using thrref::Kind;
+using thrref::Args;
+using thrref::Member;
+using thrref::kMembers;
 
 int nullIndex(Input& in, int count) { return in.oneIn(16) ? in.range(0, count - 1) : -1; }
 
@@ -18,60 +21,6 @@ struct Bounds {
     Ipp8u lt[3], vlt[3], gt[3], vgt[3];
 };
 
-struct Args {
-    const Ipp8u* src;
-    int srcStep;
-    Ipp8u* dst;
-    int dstStep;
-    IppiSize roi;
-    const Ipp8u *lt, *vlt, *gt, *vgt;
-};
-
-struct Member {
-    const char* name;
-    Kind kind;
-    int channels;
-    bool inPlace;
-    IppStatus (*call)(const Primitives&, const Args&);
-};
-
-// clang-format off
-const Member kMembers[] = {
-    {"Threshold_GTVal_8u_C1R", Kind::Greater, 1, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_GTVal_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt[0], a.vgt[0]); }},
-    {"Threshold_GTVal_8u_C3R", Kind::Greater, 3, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_GTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"Threshold_GTVal_8u_AC4R", Kind::Greater, 4, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_GTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"Threshold_GTVal_8u_C1IR", Kind::Greater, 1, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_GTVal_8u_C1IR(a.dst, a.dstStep, a.roi, a.gt[0], a.vgt[0]); }},
-    {"Threshold_GTVal_8u_C3IR", Kind::Greater, 3, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_GTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"Threshold_GTVal_8u_AC4IR", Kind::Greater, 4, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_GTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.gt, a.vgt); }},
-    {"Threshold_LTVal_8u_C3R", Kind::Less, 3, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"Threshold_LTVal_8u_AC4R", Kind::Less, 4, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"Threshold_LTVal_8u_C3IR", Kind::Less, 3, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"Threshold_LTVal_8u_AC4IR", Kind::Less, 4, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt); }},
-    {"Threshold_LTValGTVal_8u_C1R", Kind::Band, 1, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTValGTVal_8u_C1R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt[0], a.vlt[0],
-                                                   a.gt[0], a.vgt[0]); }},
-    {"Threshold_LTValGTVal_8u_C3R", Kind::Band, 3, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTValGTVal_8u_C3R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
-    {"Threshold_LTValGTVal_8u_AC4R", Kind::Band, 4, false, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTValGTVal_8u_AC4R(a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
-    {"Threshold_LTValGTVal_8u_C1IR", Kind::Band, 1, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTValGTVal_8u_C1IR(a.dst, a.dstStep, a.roi, a.lt[0], a.vlt[0], a.gt[0], a.vgt[0]); }},
-    {"Threshold_LTValGTVal_8u_C3IR", Kind::Band, 3, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTValGTVal_8u_C3IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
-    {"Threshold_LTValGTVal_8u_AC4IR", Kind::Band, 4, true, [](const Primitives& ip, const Args& a) {
-         return ip.ippiThreshold_LTValGTVal_8u_AC4IR(a.dst, a.dstStep, a.roi, a.lt, a.vlt, a.gt, a.vgt); }},
-};
-// clang-format on
 
 void threshold(Input& in) {
     const Member& m = kMembers[in.byte() % (sizeof kMembers / sizeof kMembers[0])];
