@@ -174,6 +174,26 @@ public:
     // accumulator = ((n - 1) x accumulator + image) / n, rounded to nearest.
     int mean(LxImage* accumulator, LxImage* image, unsigned int n);
 
+    // --- geometry, compositing and drawing ---
+
+    // (end of geometry, compositing and drawing)
+
+    // --- measurement and signal ---
+
+    // (end of measurement and signal)
+
+    // --- pattern and motion search ---
+
+    // (end of pattern and motion search)
+
+    // --- stitch-point search ---
+
+    // (end of stitch-point search)
+
+    // --- contours and regions ---
+
+    // (end of contours and regions)
+
 private:
     static LxImageProcessor* theInstance;
 
