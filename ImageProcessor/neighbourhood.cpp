@@ -34,7 +34,7 @@ F byChannels(int channels, F c1, F c3, F c4) {
 // A mask of `side` pixels needs an image larger than it: on a smaller one the inner region
 // would be empty and the ROI left as it was, and the filter would read outside the image.
 bool largerThanMask(const LxImage* image, qint64 side) {
-    return sane(image) && image->width > side && image->height > side;
+    return image->width > side && image->height > side;
 }
 
 } // namespace
@@ -60,6 +60,11 @@ int LxImageProcessor::blur(LxImage* src, unsigned int maskSize, LxImage* dst) {
     // The inner ROI stays on a channel error, as the caller may rely on.
     if (!filter)
         return op.fail(WRONG_CHANNEL);
+    // Rows the header cannot hold would be read and written past the buffer.
+    if (!sane(src)) {
+        resetRoi(src);
+        return op.fail(WRONG_IMAGE_SIZE);
+    }
     const IppiSize mask = {int(maskSize), int(maskSize)};
     const IppiPoint anchor = {a, a};
     Ipp8u* from = roiStart(src);
@@ -86,6 +91,10 @@ int LxImageProcessor::maxFilter(LxImage* src, unsigned int maskSize, LxImage* ds
                                                  ippiFilterMax_8u_AC4R);
     if (!filter)
         return op.fail(WRONG_CHANNEL);
+    if (!sane(src)) {
+        resetRoi(src);
+        return op.fail(WRONG_IMAGE_SIZE);
+    }
     const IppiSize mask = {int(maskSize), int(maskSize)};
     const IppiPoint anchor = {a, a};
     const Ipp8u* from = roiStart(src);
@@ -124,6 +133,10 @@ int LxImageProcessor::dilate_erode(LxImage* src, int size, LxImage* dst) {
                                                                        ippiErode_8u_C3IR, ippiErode_8u_AC4IR);
     if (!notInPlace)
         return op.fail(WRONG_CHANNEL);
+    if (!sane(src)) {
+        resetRoi(src);
+        return op.fail(WRONG_IMAGE_SIZE);
+    }
     // n < the image's sides, so n x n bytes fit the image's own buffer size.
     std::vector<Ipp8u> element(size_t(n * n), 1);
     const IppiSize mask = {int(n), int(n)};
@@ -256,11 +269,12 @@ int LxImageProcessor::mean(LxImage* accumulator, LxImage* image, unsigned int n)
         return op.code();
     if (accumulator->channels != image->channels)
         return op.fail(WRONG_CHANNEL);
-    if (accumulator->width != image->width || accumulator->height != image->height || !sane(accumulator)
-        || !sane(image))
+    if (accumulator->width != image->width || accumulator->height != image->height)
         return op.fail(WRONG_IMAGE_SIZE);
     if (accumulator->channels != 1 && accumulator->channels != 3)
         return op.fail(WRONG_CHANNEL);
+    if (!sane(accumulator) || !sane(image))
+        return op.fail(WRONG_IMAGE_SIZE);
     const bool grey = accumulator->channels == 1;
     const IppiSize size = {accumulator->width, accumulator->height};
     int step = 0;

@@ -31,7 +31,7 @@ namespace {
 
 // ---------------------------------------------------------------- the operations
 
-enum class Layout { Grey, Colour, Any, Packed };
+enum class Layout { Grey, Colour, Any, Packed, GreyOrColour };
 enum class Dst { None, Optional, Required };
 // Where the block an operation works on lies.
 enum class Block {
@@ -61,6 +61,8 @@ struct Op {
     const char* sizeName = nullptr;  // a refused region, when not `name`
     const char* layoutName = nullptr; // a refused channel count, when not `name`
     const char* dstName = nullptr;   // a refused dst, found by a later stage
+    int emptyCause = ippStsSizeErr;  // the primitive's status for an empty block
+    int refusedLater = 0;            // a channel count the checks take and the primitive refuses
 };
 
 double gammas[3] = {0.8, 1.5, 2.2};
@@ -131,6 +133,24 @@ const Op kOps[] = {
      [](P s, P, P) { return ip().convertChannelNum(s, 4); }, 0, false, Target::Src, true},
     {"copyChannel", "copyChannel()", Layout::Any, Dst::Required, Block::Clipped,
      [](P s, P, P d) { return ip().copyChannel(s, s ? std::max(s->channels - 1, 0) : 0, d, 0); }, -1},
+    {"blur", "blur()", Layout::Any, Dst::Optional, Block::Whole, [](P s, P, P d) { return ip().blur(s, 3, d); }},
+    {"maxFilter", "maxFilter()", Layout::Any, Dst::Optional, Block::Whole,
+     [](P s, P, P d) { return ip().maxFilter(s, 3, d); }},
+    {"dilate_erode", "dilate_erode", Layout::Any, Dst::Optional, Block::Whole,
+     [](P s, P, P d) { return ip().dilate_erode(s, -3, d); }},
+    {"dilate_erode", "dilate_erode", Layout::Any, Dst::Optional, Block::Whole,
+     [](P s, P, P d) { return ip().dilate_erode(s, 3, d); }},
+    // An empty block builds no morphology state: the primitive refuses the missing state first.
+    {"open", "open", Layout::Any, Dst::Optional, Block::RoiOrigin,
+     [](P s, P, P d) { return ip().open(s, 1, d); }, 0, false, Target::Src, true, nullptr, nullptr, nullptr,
+     ippStsNullPtrErr, 4},
+    {"close", "close", Layout::Any, Dst::Optional, Block::RoiOrigin,
+     [](P s, P, P d) { return ip().close(s, 1, d); }, 0, false, Target::Src, true, nullptr, nullptr, nullptr,
+     ippStsNullPtrErr, 4},
+    {"cannyEdges", "cannyEdges", Layout::Grey, Dst::Required, Block::Origin,
+     [](P s, P, P d) { return ip().cannyEdges(s, d, 20.0f, 60.0f); }},
+    {"mean", "mean", Layout::GreyOrColour, Dst::None, Block::Whole, [](P a, P b, P) { return ip().mean(a, b, 3); }, 0,
+     true},
 };
 
 std::vector<int> layoutCounts(Layout layout) {
@@ -138,6 +158,7 @@ std::vector<int> layoutCounts(Layout layout) {
     case Layout::Grey: return {1};
     case Layout::Colour: return {3, 4};
     case Layout::Packed: return {2};
+    case Layout::GreyOrColour: return {1, 3};
     default: return {1, 3, 4};
     }
 }
@@ -228,7 +249,10 @@ void expectImages(Call& c, const Op& op, int code) {
     for (const auto& i : images) {
         if (!i.image)
             continue;
-        EXPECT_TRUE(i.image->intact()) << i.what << ": a byte outside its pixels changed";
+        // A result assigned to a source of the library's own buffer rewrites its padding too.
+        if (!(inPlace && op.exchanges && &i.image == &c.src)) {
+            EXPECT_TRUE(i.image->intact()) << i.what << ": a byte outside its pixels changed";
+        }
         if (refused || !i.target) {
             EXPECT_TRUE(i.image->unchanged()) << i.what << " changed";
         }
@@ -382,7 +406,7 @@ TEST(Hostile, RegionsAnywhereInTheIntRange) {
                 const int expected = regionCode(op, rc.roi, withDst);
                 const int code = c.run(op);
                 expectRecord(code, expected, expected == 4 ? op.report : op.sizeName ? op.sizeName : op.name,
-                             expected == 4 ? ippStsSizeErr : 0);
+                             expected == 4 ? op.emptyCause : 0);
                 expectImages(c, op, code);
             }
     }
@@ -442,7 +466,8 @@ TEST(Hostile, ShortAndLongStepsGiveTheSamePixels) {
     for (const Op& op : kOps)
         for (int channels : layoutCounts(op.layout))
             for (bool withDst : {false, true}) {
-                if ((withDst && !hasDst(op)) || (!withDst && op.dst == Dst::Required) || (!withDst && op.exchanges))
+                if ((withDst && !hasDst(op)) || (!withDst && op.dst == Dst::Required) || (!withDst && op.exchanges)
+                    || channels == op.refusedLater)
                     continue;
                 const int dstChannels = dstCounts(op, channels).front();
                 const auto make = [&](int extra) {
@@ -541,12 +566,13 @@ TEST(Hostile, DestinationsSharingASourcesBuffer) {
         {"dst is the second source", OverSecond, true},
         {"dst header over the second source's buffer", OverSecond, false},
     };
-    const int w = 37, h = 3; // every vector width and a tail
+    const int w = 37, h = 4; // every vector width and a tail; taller than a 3 x 3 mask
     for (const Op& op : kOps)
         for (int channels : hasDst(op) ? layoutCounts(op.layout) : std::vector<int>())
             for (int dstChannels : dstCounts(op, channels))
                 for (const Variant& v : variants) {
-                    if ((v.over == OverSecond && !op.binary) || (v.sameObject && dstChannels != channels))
+                    if ((v.over == OverSecond && !op.binary) || (v.sameObject && dstChannels != channels)
+                        || channels == op.refusedLater)
                         continue;
                     SCOPED_TRACE(label(op) + " " + std::to_string(channels) + " to " + std::to_string(dstChannels)
                                  + " channels: " + v.what);
@@ -681,6 +707,33 @@ const ParamCase kParams[] = {
     {"adaptTreshold, NaN offset", 1, 0, [](P s, P d) { return ip().adaptTreshold(s, d, 3, kNaN); }, 0, "", 0},
     {"adaptTreshold, infinite offset", 1, 1, [](P s, P d) { return ip().adaptTreshold(s, d, 3, -kInf); }, 0, "",
      0},
+    // A mask of nothing is the primitive's to refuse; one beyond the image the facade's. An empty
+    // element or a disc no state can be built for reaches the primitive as a missing pointer.
+    {"blur, mask 0", 3, 0, [](P s, P d) { return ip().blur(s, 0, d); }, 4, "blur()", ippStsMaskSizeErr},
+    {"blur, mask UINT_MAX", 1, 1, [](P s, P d) { return ip().blur(s, UINT_MAX, d); }, 5, "blur", 0},
+    {"maxFilter, mask 0", 4, 0, [](P s, P d) { return ip().maxFilter(s, 0, d); }, 4, "maxFilter()", ippStsMaskSizeErr},
+    {"maxFilter, mask 0 into dst", 1, 1,
+     [](P s, P d) { return ip().maxFilter(s, 0, d); }, 4, "maxFilter()", ippStsMaskSizeErr},
+    {"maxFilter, mask 2^31", 3, 0, [](P s, P d) { return ip().maxFilter(s, 0x80000000u, d); }, 5, "maxFilter", 0},
+    {"maxFilter, mask UINT_MAX", 3, 3, [](P s, P d) { return ip().maxFilter(s, UINT_MAX, d); }, 5, "maxFilter", 0},
+    {"dilate_erode, size INT_MIN", 1, 0,
+     [](P s, P d) { return ip().dilate_erode(s, INT_MIN, d); }, 5, "dilate_erode", 0},
+    {"dilate_erode, size INT_MAX", 4, 4,
+     [](P s, P d) { return ip().dilate_erode(s, INT_MAX, d); }, 5, "dilate_erode", 0},
+    {"dilate_erode, size 0", 3, 0,
+     [](P s, P d) { return ip().dilate_erode(s, 0, d); }, 4, "dilate_erode", ippStsNullPtrErr},
+    {"open, radius 0", 1, 1, [](P s, P d) { return ip().open(s, 0, d); }, 0, "", 0},
+    {"open, radius UINT_MAX", 3, 0, [](P s, P d) { return ip().open(s, UINT_MAX, d); }, 4, "open", ippStsNullPtrErr},
+    {"close, radius INT_MAX", 1, 1, [](P s, P d) { return ip().close(s, INT_MAX, d); }, 4, "close", ippStsNullPtrErr},
+    {"cannyEdges, NaN thresholds", 1, 1,
+     [](P s, P d) { return ip().cannyEdges(s, d, float(kNaN), float(kNaN)); }, 0, "", 0},
+    {"cannyEdges, low above high", 1, 1,
+     [](P s, P d) { return ip().cannyEdges(s, d, 90.0f, 10.0f); }, 4, "cannyEdges", ippStsBadArgErr},
+    {"cannyEdges, negative and infinite", 1, 1,
+     [](P s, P d) { return ip().cannyEdges(s, d, -float(kInf), float(kInf)); }, 4, "cannyEdges",
+     ippStsBadArgErr},
+    {"mean, n 0", 1, 0, [](P s, P) { return ip().mean(s, s, 0); }, 1, "mean - aN<=0", 0},
+    {"mean, n UINT_MAX", 3, 0, [](P s, P) { return ip().mean(s, s, UINT_MAX); }, 0, "", 0},
 };
 
 } // namespace
