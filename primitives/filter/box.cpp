@@ -200,7 +200,8 @@ IP_INLINE IppStatus box_not_in_place(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst
     ScopedBlock work(sum_bytes<kCh>(a, cells));
     if (!work) return ippStsMemAllocErr;
     DirectRows sink{pDst, dstStep};
-    box_filter<kCh>(a, cells, work.get(), sink);
+    // 1/N, the multiplier and the single-precision path round by the rounding mode.
+    round_to_nearest([&] { box_filter<kCh>(a, cells, work.get(), sink); });
     return ippStsNoErr;
 }
 
@@ -222,7 +223,7 @@ IP_INLINE IppStatus box_in_place(Ipp8u* p, int step, IppiSize roi, IppiSize mask
     // Zeroed, so the alpha bytes that four-byte pixels keep from the ring are defined.
     HeldRows<kCh> sink{p, step, size_t(roi.width) * kCh, c.take_zeroed<Ipp8u>(ring), size_t(ringStep.value()), slots,
                        lag};
-    box_filter<kCh>(a, cells, c.at, sink);
+    round_to_nearest([&] { box_filter<kCh>(a, cells, c.at, sink); });
     return ippStsNoErr;
 }
 

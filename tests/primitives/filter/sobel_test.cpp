@@ -93,6 +93,25 @@ TEST_P(SobelBuilds, SignsOfSimpleEdges) {
     }
 }
 
+// Steps are byte counts: 16-bit rows may start at odd addresses, every tail included.
+TEST_P(SobelBuilds, OddDestinationAddressesAndSteps) {
+    std::mt19937 rng(29);
+    for (int mask : {33, 55})
+        for (int w : {1, 3, 8, 9, 17}) {
+            const int h = 3, r = mask == 33 ? 1 : 2, step = 2 * w + 3;
+            Framed src(1, w, h, r, r, r, r, rng);
+            std::vector<uint8_t> buf(size_t(step) * h + 1, 0x5A);
+            Ipp16s* dst = reinterpret_cast<Ipp16s*>(buf.data() + 1);
+            ASSERT_EQ(ip.ippiFilterSobelVert_8u16s_C1R(src.region(), src.step(), dst, step, {w, h}, mask), ippStsNoErr);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int16_t v;
+                    std::memcpy(&v, buf.data() + 1 + size_t(y) * step + 2 * x, 2);
+                    ASSERT_EQ(v, reference(src, false, mask, x, y)) << "mask " << mask << " width " << w;
+                }
+        }
+}
+
 IP_INSTANTIATE_BUILDS(Sobel, SobelBuilds);
 
 struct Args {
