@@ -63,7 +63,9 @@ IP_INLINE void copy_pixels(Ipp8u* d, const Ipp8u* s, size_t n) {
     }
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE { return select(alpha_mask(), load16(d + j), load16(s + j)); });
+        for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE {
+            return select(alpha_mask(), load16(d + j), load16(s + j));
+        });
         return;
     }
 #endif

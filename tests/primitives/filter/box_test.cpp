@@ -50,7 +50,8 @@ TEST_P(BoxBuilds, EveryMemberMatchesBruteForce) {
     std::mt19937 rng(11);
     for (const Member& m : kMembers)
         for (const MaskCase& c : kCases)
-            for (int w : c.widths.empty() ? filtertest::widths() : c.widths) filtertest::checkCase(ip, m, c, w, boxMean, rng);
+            for (int w : c.widths.empty() ? filtertest::widths() : c.widths)
+                filtertest::checkCase(ip, m, c, w, boxMean, rng);
 }
 
 // Every window sum 0 ... 255 N through a 1 x N mask (one column per sum), against the
@@ -112,10 +113,12 @@ TEST_P(BoxBuilds, InPlaceEqualsNotInPlace) {
                 Framed img(ch, w, c.height, c.anchor.x, c.anchor.y, c.mask.width - 1 - c.anchor.x,
                            c.mask.height - 1 - c.anchor.y, rng);
                 GuardedImage out(w * ch, c.height);
-                for (int y = 0; y < c.height; ++y) std::memcpy(out.row(y), img.region() + y * img.step(), size_t(w) * ch);
+                for (int y = 0; y < c.height; ++y)
+                    std::memcpy(out.row(y), img.region() + y * img.step(), size_t(w) * ch);
                 const Member& r = kMembers[ch == 1 ? 0 : ch == 3 ? 1 : 2];
                 const Member& ir = kMembers[ch == 1 ? 3 : ch == 3 ? 4 : 5];
-                ASSERT_EQ(r.call(ip, {img.region(), img.step(), out.data(), out.step(), roi, c.mask, c.anchor}), ippStsNoErr);
+                const Args notInPlace{img.region(), img.step(), out.data(), out.step(), roi, c.mask, c.anchor};
+                ASSERT_EQ(r.call(ip, notInPlace), ippStsNoErr);
                 ASSERT_EQ(ir.call(ip, {nullptr, 0, img.region(), img.step(), roi, c.mask, c.anchor}), ippStsNoErr);
                 EXPECT_TRUE(sameBytes(out.data(), out.step(), img.region(), img.step(), w * ch, c.height))
                     << ir.name << " mask " << c.mask.width << "x" << c.mask.height << " width " << w;
@@ -139,7 +142,8 @@ TEST_P(BoxBuilds, MeansIgnoreTheCallersRoundingMode) {
         for (int mode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
             std::vector<Ipp8u> dst(static_cast<size_t>(w));
             ASSERT_EQ(std::fesetround(mode), 0);
-            const IppStatus st = ip.ippiFilterBox_8u_C1R(src.data(), w + cells, dst.data(), w, {w, 1}, {cells, 1}, {0, 0});
+            const IppStatus st =
+                ip.ippiFilterBox_8u_C1R(src.data(), w + cells, dst.data(), w, {w, 1}, {cells, 1}, {0, 0});
             const int after = std::fegetround();
             std::fesetround(FE_TONEAREST);
             ASSERT_EQ(st, ippStsNoErr);

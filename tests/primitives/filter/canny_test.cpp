@@ -134,7 +134,8 @@ TEST_P(CannyBuilds, RandomPlanesMatchTheAlgorithm) {
                     raw.dx[i] = int16_t(rng() % 4 == 0 ? -32768 : int(rng() % 65536) - 32768);
                     raw.dy[i] = int16_t(rng() % 4 == 0 ? -32768 : int(rng() % 65536) - 32768);
                 }
-            for (auto [low, high] : kSmoothThresholds) EXPECT_TRUE(matchesReference(ip, smooth, low, high, w % 4)) << "smooth";
+            for (auto [low, high] : kSmoothThresholds)
+                EXPECT_TRUE(matchesReference(ip, smooth, low, high, w % 4)) << "smooth";
             for (auto [low, high] : kRawThresholds) EXPECT_TRUE(matchesReference(ip, raw, low, high)) << "raw";
         }
 }
@@ -163,7 +164,8 @@ TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
             EXPECT_TRUE(matchesReference(ip, p, 10.0f, 50.0f)) << t.what;
             CannyRun run(ip, p, 10.0f, 50.0f);
             for (int k = 0; k < 2; ++k)
-                EXPECT_EQ(run.dst.row(t.y[k])[t.x[k] + shift], t.expect[k]) << t.what << " pixel " << k << " shift " << shift;
+                EXPECT_EQ(run.dst.row(t.y[k])[t.x[k] + shift], t.expect[k])
+                    << t.what << " pixel " << k << " shift " << shift;
         }
     // A weak candidate joins through a chain of candidates; zero derivatives give an all-zero region.
     Planes chain(8, 3);
@@ -298,9 +300,9 @@ TEST_P(CannyChecks, FirstFailingCheckWinsAndNothingIsWritten) {
         Args a{dx.data(), 2 * (w + 2), dy.data(), 2 * (w + 2), dst.data(), dst.step(), {w, h}, 10.0f, 100.0f,
                buffer.data()};
         oc.breakArgs(a);
-        EXPECT_EQ(ip.ippiCanny_16s8u_C1R(a.dx, a.dxStep, a.dy, a.dyStep, a.dst, a.dstStep, a.roi, a.low, a.high, a.buffer),
-                  oc.expected)
-            << oc.what;
+        const IppStatus st =
+            ip.ippiCanny_16s8u_C1R(a.dx, a.dxStep, a.dy, a.dyStep, a.dst, a.dstStep, a.roi, a.low, a.high, a.buffer);
+        EXPECT_EQ(st, oc.expected) << oc.what;
         EXPECT_TRUE(before.unchanged()) << oc.what;
     }
 }

@@ -52,9 +52,8 @@ TEST_P(SobelBuilds, BothDirectionsMatchTheirSums) {
                             for (auto& b : src.image().raw()) b = (b & 1) ? 255 : 0;
                         GuardedImage dst(2 * w, h, 6);
                         dst.randomize(rng);
-                        ASSERT_EQ(m.call(ip, src.region(), src.step(), reinterpret_cast<Ipp16s*>(dst.data()), dst.step(),
-                                         {w, h}, mask),
-                                  ippStsNoErr);
+                        Ipp16s* d = reinterpret_cast<Ipp16s*>(dst.data());
+                        ASSERT_EQ(m.call(ip, src.region(), src.step(), d, dst.step(), {w, h}, mask), ippStsNoErr);
                         for (int y = 0; y < h; ++y)
                             for (int x = 0; x < w; ++x) {
                                 const int want = reference(src, m.horizontal, mask, x, y);
@@ -154,7 +153,8 @@ TEST_P(SobelChecks, FirstFailingCheckWinsAndNothingIsWritten) {
             const Snapshot before(dst);
             Args a{src.region(), src.step(), reinterpret_cast<Ipp16s*>(dst.data()), dst.step(), {6, 3}, 33};
             oc.breakArgs(a);
-            EXPECT_EQ(m.call(ip, a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask), oc.expected) << m.name << ": " << oc.what;
+            EXPECT_EQ(m.call(ip, a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask), oc.expected)
+                << m.name << ": " << oc.what;
             EXPECT_TRUE(before.unchanged()) << m.name << ": " << oc.what;
         }
 }
