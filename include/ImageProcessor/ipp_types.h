@@ -47,6 +47,9 @@ typedef enum {
 } IppiAlphaType;
 typedef int IppCpuType;
 
+/* Advanced-morphology state: built for one region size and mask, owned by the library. */
+typedef struct IppiMorphAdvState IppiMorphAdvState;
+
 /* Status codes a primitive of this library can return (the full table lives behind ippGetStatusString). */
 enum {
     ippStsNotSupportedModeErr = -9999,
@@ -55,8 +58,10 @@ enum {
     ippStsNotEvenStepErr = -108,
     ippStsLUTNofLevelsErr = -106,
     ippStsChannelOrderErr = -60,
+    ippStsZeroMaskValuesErr = -59,
     ippStsCOIErr = -52,
     ippStsAlphaTypeErr = -50,
+    ippStsStrideErr = -37,
     ippStsAnchorErr = -34,
     ippStsMaskSizeErr = -33,
     ippStsRelFreqErr = -27,

@@ -45,8 +45,9 @@ IP_INLINE void round_to_nearest(Body body) {
 IP_INLINE bool caller_rounds_to_nearest() { return (ip_mxcsr_read() & kMxcsrRounding) == 0; }
 
 // The arith definitions round an offset value t (the value + 0.5) as: truncate, then step back
-// from an odd result that t equals exactly. That is the nearest integer to t - 0.5, ties to even.
-// NaN and negatives give 0, 256 and above give 255.
+// from an odd result that t equals exactly. Below 2^23, where t - 0.5 is exact, that is the
+// nearest integer to t - 0.5 with ties to even (checked over every float). NaN and negatives
+// give 0, 256 and above give 255.
 IP_INLINE Ipp8u round_half_offset_to_byte(Ipp32f t) {
     if (!(t >= 0.0f)) return 0;
     if (t >= 256.0f) return 255;
@@ -58,8 +59,8 @@ IP_INLINE Ipp8u round_half_offset_to_byte(Ipp32f t) {
 #if IP_ISA >= IP_ISA_SSE2
 // round_half_offset_to_byte on four lanes, before saturation: negatives and NaN give values <= 0
 // (0x80000000 for NaN), which a saturating pack turns into 0; t must be clamped below 2^22.
-// kNearest: the caller's mode rounds to nearest, so t - 0.5 (exact below 2^23) converts in one
-// instruction; otherwise the truncation and the odd-tie step are spelt out, exact in any mode.
+// kNearest: the caller's mode rounds to nearest, so t - 0.5 converts in one instruction;
+// otherwise the truncation and the odd-tie step are spelt out, exact in any mode.
 template <bool kNearest>
 IP_INLINE __m128i round_half_offset4(__m128 t) {
     if (kNearest) return _mm_cvtps_epi32(_mm_sub_ps(t, _mm_set1_ps(0.5f)));

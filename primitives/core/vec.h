@@ -46,8 +46,8 @@ using u32x4 = __m128i;
 using i32x4 = __m128i;
 using f32x4 = __m128;
 
-// ---- Memory. Loads and stores are unaligned unless named otherwise; the stream forms need a
-// 16-byte aligned address and bypass the cache.
+// ---- Memory. Loads and stores take any address; the stream forms need a 16-byte aligned one
+// and bypass the cache.
 
 IP_INLINE __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 IP_INLINE void store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }

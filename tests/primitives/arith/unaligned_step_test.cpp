@@ -60,7 +60,12 @@ std::vector<Member> members(int b) {
         imageMember("Convert_8u32f_C3R", 3, ippiConvert_8u32f_C3R_arraddr[b]),
         imageMember("Convert_32f8u_C1R zero", 1, ippiConvert_32f8u_C1R_arraddr[b], ippRndZero),
         imageMember("Convert_32f8u_C1R near", 1, ippiConvert_32f8u_C1R_arraddr[b], ippRndNear),
-        imageMember("Convert_32f8u_C3R up", 3, ippiConvert_32f8u_C3R_arraddr[b], IppRoundMode(2)),
+        // A mode outside the enumeration is passed as it is, never held in an enum variable.
+        {"Convert_32f8u_C3R up", 3, 4, 1,
+         [b](const void* a, int as, void* d, int ds, IppiSize r) {
+             return ippiConvert_32f8u_C3R_arraddr[b](static_cast<const Ipp32f*>(a), as, static_cast<Ipp8u*>(d), ds, r,
+                                                     IppRoundMode(2));
+         }},
         imageMember("Scale_16u8u_C1R fast", 1, ippiScale_16u8u_C1R_arraddr[b], ippAlgHintFast),
         imageMember("Scale_16u8u_C3R accurate", 3, ippiScale_16u8u_C3R_arraddr[b], ippAlgHintAccurate),
         imageMember("Scale_16u8u_C4R accurate", 4, ippiScale_16u8u_C4R_arraddr[b], ippAlgHintAccurate),
