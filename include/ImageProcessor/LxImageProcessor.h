@@ -160,6 +160,20 @@ public:
     int convertChannelNum(LxImage* image, int channels);
     int copyChannel(LxImage* src, int srcChannel, LxImage* dst, int dstChannel);
 
+    // --- neighbourhood filters and morphology ---
+    // The filters work on the inner block a mask-radius from the edges and reset the ROI to
+    // the whole image; the image must be larger than the mask (code 5 otherwise).
+    int blur(LxImage* src, unsigned int maskSize, LxImage* dst);
+    int maxFilter(LxImage* src, unsigned int maskSize, LxImage* dst);
+    // size < 0 dilates with a -size square, size >= 0 erodes with a size square.
+    int dilate_erode(LxImage* src, int size, LxImage* dst);
+    // A disc of the radius with a replicated border; the state is cached between calls.
+    int open(LxImage* src, unsigned int radius, LxImage* dst);
+    int close(LxImage* src, unsigned int radius, LxImage* dst);
+    int cannyEdges(LxImage* src, LxImage* dst, float lowThreshold, float highThreshold);
+    // accumulator = ((n - 1) x accumulator + image) / n, rounded to nearest.
+    int mean(LxImage* accumulator, LxImage* image, unsigned int n);
+
 private:
     static LxImageProcessor* theInstance;
 

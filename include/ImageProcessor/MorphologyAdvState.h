@@ -3,8 +3,11 @@
 
 #include "ImageProcessor/export.h"
 
-// The facade's single-entry cache of an advanced-morphology state, used by
-// open and close. It owns what it holds, so it cannot be copied.
+class LxImage;
+struct IppiMorphAdvState;
+
+// The facade's single-entry cache of an advanced-morphology state, used by open and close
+// under the facade's mutex. It owns what it holds, so it cannot be copied.
 class LX_IMAGEPROCESSOR_EXPORT MorphologyAdvState {
 public:
     MorphologyAdvState();
@@ -12,6 +15,23 @@ public:
 
     MorphologyAdvState(const MorphologyAdvState&) = delete;
     MorphologyAdvState& operator=(const MorphologyAdvState&) = delete;
+
+    // Builds a state for the image's ROI size and channel count with a (2 radius + 1) square
+    // or disc; true when the primitive succeeded. A null image changes nothing.
+    bool createState(LxImage* image, int radius, bool disc);
+    // A state fitting the arguments, built when the cached one does not; null when none
+    // could be built.
+    IppiMorphAdvState* getState(LxImage* image, int radius, bool disc);
+
+private:
+    IppiMorphAdvState* state;
+    int channels;
+    bool disc;
+    LxImage* mask;
+    int roiWidth;
+    int roiHeight;
+    int maskWidth;
+    int maskHeight;
 };
 
 #endif

@@ -19,8 +19,8 @@ IP_INLINE void copy_row(const Ipp8u* s, Ipp8u* d, intptr_t n) {
     if (n >= 16) {
         const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
         intptr_t b = 0;
-        for (; b + 16 <= n; b += 16) store16(d + b, select_bytes(load16(s + b), load16(d + b), alpha));
-        if (b < n) store16(d + n - 16, select_bytes(load16(s + n - 16), load16(d + n - 16), alpha));
+        for (; b + 16 <= n; b += 16) store16(d + b, select(alpha, load16(d + b), load16(s + b)));
+        if (b < n) store16(d + n - 16, select(alpha, load16(d + n - 16), load16(s + n - 16)));
         return;
     }
 #endif

@@ -48,7 +48,7 @@ IP_INLINE void reduce16(const Ipp8u* const* p, int count, Ipp8u* d, intptr_t b) 
     __m128i a = load16(p[0] + b);
 #pragma GCC unroll 8
     for (int k = 1; k < m; ++k) a = Op::pick(a, load16(p[k] + b));
-    if (kKeepAlpha) a = select_bytes(a, load16(d + b), _mm_set1_epi32(int(0xFF000000u)));
+    if (kKeepAlpha) a = select(_mm_set1_epi32(int(0xFF000000u)), load16(d + b), a);
     store16(d + b, a);
 }
 #endif
@@ -76,8 +76,8 @@ IP_INLINE void reduce_fixed(const Ipp8u* const* rows, int count, Ipp8u* d, intpt
                 a1 = Op::pick(a1, load16(p[k] + b + 16));
             }
             if (kKeepAlpha) {
-                a0 = select_bytes(a0, load16(d + b), alpha);
-                a1 = select_bytes(a1, load16(d + b + 16), alpha);
+                a0 = select(alpha, load16(d + b), a0);
+                a1 = select(alpha, load16(d + b + 16), a1);
             }
             store16(d + b, a0);
             store16(d + b + 16, a1);
@@ -127,8 +127,8 @@ IP_INLINE void reduce_pair_fixed(const Ipp8u* const* rows, const Ipp8u* a, const
             for (int k = 1; k < kShared; ++k) s = Op::pick(s, load16(p[k] + b));
             __m128i r0 = Op::pick(s, load16(a + b)), r1 = Op::pick(s, load16(c + b));
             if (kKeepAlpha) {
-                r0 = select_bytes(r0, load16(d0 + b), alpha);
-                r1 = select_bytes(r1, load16(d1 + b), alpha);
+                r0 = select(alpha, load16(d0 + b), r0);
+                r1 = select(alpha, load16(d1 + b), r1);
             }
             store16(d0 + b, r0);
             store16(d1 + b, r1);

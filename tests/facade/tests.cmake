@@ -7,7 +7,7 @@ set_property(SOURCE facade/lximage_tool_test.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS "LXIMAGE_PATH=\"$<TARGET_FILE:lximage>\"")
 cmake_language(DEFER CALL add_dependencies facade_tests lximage)
 list(APPEND IP_FACADE_TEST_SOURCES facade/colour_test.cpp facade/regions_test.cpp
-     facade/reliability_test.cpp)
+     facade/reliability_test.cpp facade/neighbourhood_test.cpp)
 list(APPEND IP_FACADE_TEST_SOURCES facade/hostile_test.cpp)
 # The thread check of the ThreadSanitizer build (top CMakeLists), here briefly in the plain
 # and AddressSanitizer builds so that it keeps compiling and its pool churn meets ASan.
