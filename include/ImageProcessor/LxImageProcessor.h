@@ -1,6 +1,7 @@
 #ifndef IMAGEPROCESSOR_LXIMAGEPROCESSOR_H
 #define IMAGEPROCESSOR_LXIMAGEPROCESSOR_H
 
+#include "ImageProcessor/LxCVSequence.h"
 #include "ImageProcessor/LxImage.h"
 #include "ImageProcessor/MorphologyAdvState.h"
 #include "ImageProcessor/export.h"
