@@ -34,7 +34,7 @@ F byChannels(int channels, F c1, F c3, F c4) {
 // A mask of `side` pixels needs an image larger than it: on a smaller one the inner region
 // would be empty and the ROI left as it was, and the filter would read outside the image.
 bool largerThanMask(const LxImage* image, qint64 side) {
-    return sane(image) && image->width > side && image->height > side;
+    return image->width > side && image->height > side;
 }
 
 } // namespace
@@ -60,6 +60,11 @@ int LxImageProcessor::blur(LxImage* src, unsigned int maskSize, LxImage* dst) {
     // The inner ROI stays on a channel error, as the caller may rely on.
     if (!filter)
         return op.fail(WRONG_CHANNEL);
+    // Rows the header cannot hold would be read and written past the buffer.
+    if (!sane(src)) {
+        resetRoi(src);
+        return op.fail(WRONG_IMAGE_SIZE);
+    }
     const IppiSize mask = {int(maskSize), int(maskSize)};
     const IppiPoint anchor = {a, a};
     Ipp8u* from = roiStart(src);
@@ -86,6 +91,10 @@ int LxImageProcessor::maxFilter(LxImage* src, unsigned int maskSize, LxImage* ds
                                                  ippiFilterMax_8u_AC4R);
     if (!filter)
         return op.fail(WRONG_CHANNEL);
+    if (!sane(src)) {
+        resetRoi(src);
+        return op.fail(WRONG_IMAGE_SIZE);
+    }
     const IppiSize mask = {int(maskSize), int(maskSize)};
     const IppiPoint anchor = {a, a};
     const Ipp8u* from = roiStart(src);
@@ -124,6 +133,10 @@ int LxImageProcessor::dilate_erode(LxImage* src, int size, LxImage* dst) {
                                                                        ippiErode_8u_C3IR, ippiErode_8u_AC4IR);
     if (!notInPlace)
         return op.fail(WRONG_CHANNEL);
+    if (!sane(src)) {
+        resetRoi(src);
+        return op.fail(WRONG_IMAGE_SIZE);
+    }
     // n < the image's sides, so n x n bytes fit the image's own buffer size.
     std::vector<Ipp8u> element(size_t(n * n), 1);
     const IppiSize mask = {int(n), int(n)};
@@ -256,51 +269,47 @@ int LxImageProcessor::mean(LxImage* accumulator, LxImage* image, unsigned int n)
         return op.code();
     if (accumulator->channels != image->channels)
         return op.fail(WRONG_CHANNEL);
-    if (accumulator->width != image->width || accumulator->height != image->height || !sane(accumulator)
-        || !sane(image))
+    if (accumulator->width != image->width || accumulator->height != image->height)
         return op.fail(WRONG_IMAGE_SIZE);
     if (accumulator->channels != 1 && accumulator->channels != 3)
         return op.fail(WRONG_CHANNEL);
+    if (!sane(accumulator) || !sane(image))
+        return op.fail(WRONG_IMAGE_SIZE);
     const bool grey = accumulator->channels == 1;
     const IppiSize size = {accumulator->width, accumulator->height};
-    int step = 0;
-    Ipp32f* acc = grey ? ippiMalloc_32f_C1(size.width, size.height, &step) : ippiMalloc_32f_C3(size.width, size.height, &step);
-    Ipp32f* add = grey ? ippiMalloc_32f_C1(size.width, size.height, &step) : ippiMalloc_32f_C3(size.width, size.height, &step);
-    IppStatus status = ippStsNoErr;
+    const auto alloc = grey ? ippiMalloc_32f_C1 : ippiMalloc_32f_C3;
+    int step = 0; // the images are the same size: one row step serves both
+    Ipp32f* acc = alloc(size.width, size.height, &step);
+    Ipp32f* add = alloc(size.width, size.height, &step);
     if (!acc || !add) {
         ippiFree(acc);
         ippiFree(add);
         return op.fail(NULL_IMAGE_POINTER);
     }
-    const Ipp32f keep = Ipp32f(n - 1);
-    const Ipp32f count = Ipp32f(n);
-    const Ipp32f keep3[3] = {keep, keep, keep};
-    const Ipp32f count3[3] = {count, count, count};
-    if (grey) {
-        status = ippiConvert_8u32f_C1R(accumulator->data, accumulator->step, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiConvert_8u32f_C1R(image->data, image->step, add, step, size);
-        if (status == ippStsNoErr)
-            status = ippiMulC_32f_C1IR(keep, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiAdd_32f_C1IR(add, step, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiDivC_32f_C1IR(count, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiConvert_32f8u_C1R(acc, step, accumulator->data, accumulator->step, size, ippRndNear);
-    } else {
-        status = ippiConvert_8u32f_C3R(accumulator->data, accumulator->step, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiConvert_8u32f_C3R(image->data, image->step, add, step, size);
-        if (status == ippStsNoErr)
-            status = ippiMulC_32f_C3IR(keep3, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiAdd_32f_C3IR(add, step, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiDivC_32f_C3IR(count3, acc, step, size);
-        if (status == ippStsNoErr)
-            status = ippiConvert_32f8u_C3R(acc, step, accumulator->data, accumulator->step, size, ippRndNear);
-    }
+    const Ipp32f keep[3] = {Ipp32f(n - 1), Ipp32f(n - 1), Ipp32f(n - 1)};
+    const Ipp32f count[3] = {Ipp32f(n), Ipp32f(n), Ipp32f(n)};
+    const auto toFloat = grey ? ippiConvert_8u32f_C1R : ippiConvert_8u32f_C3R;
+    const auto toBytes = grey ? ippiConvert_32f8u_C1R : ippiConvert_32f8u_C3R;
+    const auto plus = grey ? ippiAdd_32f_C1IR : ippiAdd_32f_C3IR;
+    // The one-channel forms take their constant by value.
+    const auto times = [&](const Ipp32f* k) {
+        return grey ? ippiMulC_32f_C1IR(k[0], acc, step, size) : ippiMulC_32f_C3IR(k, acc, step, size);
+    };
+    const auto divide = [&](const Ipp32f* k) {
+        return grey ? ippiDivC_32f_C1IR(k[0], acc, step, size) : ippiDivC_32f_C3IR(k, acc, step, size);
+    };
+    // The chain stops at the first status that is not success.
+    IppStatus status = toFloat(accumulator->data, accumulator->step, acc, step, size);
+    if (status == ippStsNoErr)
+        status = toFloat(image->data, image->step, add, step, size);
+    if (status == ippStsNoErr)
+        status = times(keep);
+    if (status == ippStsNoErr)
+        status = plus(add, step, acc, step, size);
+    if (status == ippStsNoErr)
+        status = divide(count);
+    if (status == ippStsNoErr)
+        status = toBytes(acc, step, accumulator->data, accumulator->step, size, ippRndNear);
     ippiFree(acc);
     ippiFree(add);
     return op.finish(status);

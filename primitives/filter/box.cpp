@@ -24,12 +24,12 @@ struct Area {
     const Ipp8u* src;
     int step;
     int width, height, mw, mh;
-    const Ipp8u* row(int y) const { return row_at(src, step, y); }
+    IP_INLINE const Ipp8u* row(int y) const { return row_at(src, step, y); }
 };
 
-template <int kCh>
 // Counted in 64 bits: sizing must not wrap where size_t is 32 bits wide. Once the work block for
 // these bytes exists they fit size_t too.
+template <int kCh>
 IP_INLINE Ipp64s area_bytes(const Area& a) { return (Ipp64s(a.width) + a.mw - 1) * kCh; }
 
 // Result rows straight into the destination.
@@ -193,14 +193,16 @@ IP_INLINE IppStatus box_not_in_place(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst
     const Ipp64s cells = Ipp64s(mask.width) * mask.height;
     const size_t bytes = size_t(roi.width) * kCh;
     if (cells == 1) {
-        for (int y = 0; y < roi.height; ++y) copy_pixels<kCh>(row_at(pDst, dstStep, y), row_at(pSrc, srcStep, y), bytes);
+        for (int y = 0; y < roi.height; ++y)
+            copy_pixels<kCh>(row_at(pDst, dstStep, y), row_at(pSrc, srcStep, y), bytes);
         return ippStsNoErr;
     }
     const Area a = area_of<kCh>(pSrc, srcStep, roi, mask, anchor);
     ScopedBlock work(sum_bytes<kCh>(a, cells));
     if (!work) return ippStsMemAllocErr;
     DirectRows sink{pDst, dstStep};
-    box_filter<kCh>(a, cells, work.get(), sink);
+    // 1/N, the multiplier and the single-precision path round by the rounding mode.
+    round_to_nearest([&] { box_filter<kCh>(a, cells, work.get(), sink); });
     return ippStsNoErr;
 }
 
@@ -222,7 +224,7 @@ IP_INLINE IppStatus box_in_place(Ipp8u* p, int step, IppiSize roi, IppiSize mask
     // Zeroed, so the alpha bytes that four-byte pixels keep from the ring are defined.
     HeldRows<kCh> sink{p, step, size_t(roi.width) * kCh, c.take_zeroed<Ipp8u>(ring), size_t(ringStep.value()), slots,
                        lag};
-    box_filter<kCh>(a, cells, c.at, sink);
+    round_to_nearest([&] { box_filter<kCh>(a, cells, c.at, sink); });
     return ippStsNoErr;
 }
 

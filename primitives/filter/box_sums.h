@@ -55,14 +55,13 @@ IP_INLINE __m128i carry_of(__m128i p) {
 // Entering minus leaving bytes as lanes: 16-bit differences, sign-extended for 32-bit lanes.
 template <bool kWide>
 IP_INLINE void lane_diffs(__m128i in, __m128i out, __m128i (&d)[kWide ? 4 : 2]) {
-    const __m128i z = _mm_setzero_si128();
-    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(in, z), _mm_unpacklo_epi8(out, z));
-    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(in, z), _mm_unpackhi_epi8(out, z));
+    const i16x8 lo = _mm_sub_epi16(widen_lo_u8(in), widen_lo_u8(out));
+    const i16x8 hi = _mm_sub_epi16(widen_hi_u8(in), widen_hi_u8(out));
     if constexpr (kWide) {
-        d[0] = _mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16);
-        d[1] = _mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16);
-        d[2] = _mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16);
-        d[3] = _mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16);
+        d[0] = widen_lo_i16(lo);
+        d[1] = widen_hi_i16(lo);
+        d[2] = widen_lo_i16(hi);
+        d[3] = widen_hi_i16(hi);
     } else {
         d[0] = lo;
         d[1] = hi;
@@ -80,8 +79,6 @@ struct LaneOf<true> {
 template <bool kWide>
 using Lane = typename LaneOf<kWide>::T;
 
-IP_INLINE __m128i loadl(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-
 // col += in - out over n bytes (out null: nothing leaves), then pre = running prefix sums of col.
 // col and pre are padded with zero lanes to a whole vector.
 template <int kCh, bool kWide>
@@ -96,7 +93,7 @@ IP_INLINE void sum_columns(Lane<kWide>* col, Lane<kWide>* pre, const Ipp8u* in, 
         lane_diffs<kWide>(load16(in + j), out ? load16(out + j) : _mm_setzero_si128(), d);
 #pragma GCC unroll 4
         for (int i = 0; i < kParts; ++i) {
-            const __m128i c = add<kWide>(loadl(col + j + i * kLanes), d[i]);
+            const __m128i c = add<kWide>(load16(col + j + i * kLanes), d[i]);
             store16(col + j + i * kLanes, c);
             if (!withPrefix) continue;
             carry = add<kWide>(prefix<kCh, kWide>(c), carry_of<kCh, kWide>(carry));
@@ -106,7 +103,7 @@ IP_INLINE void sum_columns(Lane<kWide>* col, Lane<kWide>* pre, const Ipp8u* in, 
     for (size_t i = j; i < n; ++i) col[i] = Lane<kWide>(col[i] + in[i] - (out ? out[i] : 0));
     if (!withPrefix) return;
     for (; j < n; j += kLanes) {
-        carry = add<kWide>(prefix<kCh, kWide>(loadl(col + j)), carry_of<kCh, kWide>(carry));
+        carry = add<kWide>(prefix<kCh, kWide>(load16(col + j)), carry_of<kCh, kWide>(carry));
         store16(pre + j, carry);
     }
 }
@@ -129,14 +126,7 @@ struct Mul {
         if constexpr (!kWide) {
             return _mm_srl_epi16(_mm_mulhi_epu16(sum, mul), shift);
         } else {
-#if IP_ISA >= IP_ISA_SSE41
-            return _mm_srl_epi32(_mm_mullo_epi32(sum, mul), shift);
-#else
-            // Products modulo 2^32 of the even lanes, then of the odd ones, shifted as 32-bit words.
-            const __m128i even = _mm_srl_epi32(_mm_mul_epu32(sum, mul), shift);
-            const __m128i odd = _mm_srl_epi32(_mm_mul_epu32(_mm_srli_epi64(sum, 32), mul), shift);
-            return _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
-#endif
+            return _mm_srl_epi32(mullo_i32(sum, mul), shift);
         }
     }
 };
@@ -145,28 +135,26 @@ struct Mul {
 template <int kCh, bool kWide>
 IP_INLINE void emit_means(const Lane<kWide>* pre, Ipp8u* d, size_t n, size_t span, const Mul<kWide>& mul) {
     constexpr int kLanes = kWide ? 4 : 8;
-    auto block = [&](Ipp8u* out, size_t j) IP_LAMBDA_INLINE {
+    auto means = [&](const Ipp8u* out, size_t j) IP_LAMBDA_INLINE {
         __m128i r[16 / kLanes];
 #pragma GCC unroll 4
         for (int i = 0; i < 16 / kLanes; ++i) {
             const Lane<kWide>* p = pre + j + size_t(i) * kLanes;
-            r[i] = mul(kWide ? _mm_sub_epi32(loadl(p + span), loadl(p - kCh))
-                             : _mm_sub_epi16(loadl(p + span), loadl(p - kCh)));
+            r[i] = mul(kWide ? _mm_sub_epi32(load16(p + span), load16(p - kCh))
+                             : _mm_sub_epi16(load16(p + span), load16(p - kCh)));
         }
         __m128i v;
-        if constexpr (kWide) v = _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
-        else v = _mm_packus_epi16(r[0], r[1]);
-        if (kCh == 4) v = select(alpha_bytes(), load16(out), v);
-        store16(out, v);
+        if constexpr (kWide) v = pack_i32_to_u8(r);
+        else v = pack_i16_to_u8(r[0], r[1]);
+        return kCh == 4 ? select(alpha_mask(), load16(out), v) : v;
     };
     if (n >= 16) {
-        for_each_block16(n, [&](size_t j) IP_LAMBDA_INLINE { block(d + j, j); });
+        for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE { return means(d + j, j); });
         return;
     }
     alignas(16) Ipp8u tmp[16];
     __builtin_memcpy(tmp, d, n);
-    block(tmp, 0);
-    __builtin_memcpy(d, tmp, n);
+    store_partial(d, means(tmp, 0), n);
 }
 #endif
 

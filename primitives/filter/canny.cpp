@@ -50,28 +50,26 @@ struct Rows {
 IP_INLINE void magnitudes(Ipp32s* m, const Ipp16s* dx, const Ipp16s* dy, size_t w, Ipp32s low) {
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 8) {
-        const __m128i z = _mm_setzero_si128(), lowv = _mm_set1_epi32(low);
-        auto block = [&](size_t x) IP_LAMBDA_INLINE {
-            const __m128i a = load16(dx + x), b = load16(dy + x);
-#if IP_ISA >= IP_ISA_SSSE3
-            const __m128i ax = _mm_abs_epi16(a), ay = _mm_abs_epi16(b);
-#else
-            // As unsigned 16-bit values; -32768 gives 32768.
-            const __m128i ax = _mm_max_epi16(a, _mm_sub_epi16(z, a)), ay = _mm_max_epi16(b, _mm_sub_epi16(z, b));
-#endif
-            const __m128i lo = _mm_add_epi32(_mm_unpacklo_epi16(ax, z), _mm_unpacklo_epi16(ay, z));
-            const __m128i hi = _mm_add_epi32(_mm_unpackhi_epi16(ax, z), _mm_unpackhi_epi16(ay, z));
-            store16(m + 1 + x, _mm_and_si128(lo, _mm_cmpgt_epi32(lo, lowv)));
-            store16(m + 5 + x, _mm_and_si128(hi, _mm_cmpgt_epi32(hi, lowv)));
+        struct Halves {
+            i32x4 lo, hi;
         };
-        size_t x = 0;
-        for (; x + 8 <= w; x += 8) block(x);
-        if (x < w) block(w - 8);
+        const __m128i lowv = _mm_set1_epi32(low);
+        auto compute = [&](size_t x) IP_LAMBDA_INLINE {
+            // As unsigned 16-bit values: -32768 gives 32768.
+            const u16x8 ax = abs_i16(load16(dx + x)), ay = abs_i16(load16(dy + x));
+            const i32x4 lo = _mm_add_epi32(widen_lo_u16(ax), widen_lo_u16(ay));
+            const i32x4 hi = _mm_add_epi32(widen_hi_u16(ax), widen_hi_u16(ay));
+            return Halves{_mm_and_si128(lo, _mm_cmpgt_epi32(lo, lowv)), _mm_and_si128(hi, _mm_cmpgt_epi32(hi, lowv))};
+        };
+        for_each_block<8>(w, compute, [&](size_t x, const Halves& h) IP_LAMBDA_INLINE {
+            store16(m + 1 + x, h.lo);
+            store16(m + 5 + x, h.hi);
+        });
         return;
     }
 #endif
     for (size_t x = 0; x < w; ++x) {
-        const Ipp32s v = abs_int(dx[x]) + abs_int(dy[x]);
+        const Ipp32s v = abs_int(load_sample(dx + x)) + abs_int(load_sample(dy + x));
         m[x + 1] = v > low ? v : 0;
     }
 }
@@ -81,7 +79,7 @@ IP_INLINE Ipp8u suppress(const Rows& r, size_t x, Ipp32f high) {
     const Ipp32s m = r.cur[x + 1];
     if (m == 0) return 0;
     Ipp32s before, after;
-    const Direction d = direction(r.dx[x], r.dy[x]);
+    const Direction d = direction(load_sample(r.dx + x), load_sample(r.dy + x));
     switch (d) {
     case kHorizontal: before = r.cur[x], after = r.cur[x + 2]; break;
     case kVertical: before = r.above[x + 1], after = r.below[x + 1]; break;
@@ -94,8 +92,6 @@ IP_INLINE Ipp8u suppress(const Rows& r, size_t x, Ipp32f high) {
 }
 
 #if IP_ISA >= IP_ISA_SSE2
-IP_INLINE __m128i load_i32(const Ipp32s* p) { return load16(p); }
-
 // The class products of four lanes, each rounded from double to single precision.
 IP_INLINE __m128 class_products(__m128i a, Ipp64f c) {
     const __m128d cv = _mm_set1_pd(c);
@@ -112,12 +108,11 @@ IP_INLINE __m128i suppress4(const Rows& r, size_t x, __m128i ax, __m128i ay, __m
     const Ipp32s* c = r.cur + x;
     const Ipp32s* u = r.above + x;
     const Ipp32s* b = r.below + x;
-    const __m128i diagBefore = select(rising, load_i32(u + 2), load_i32(u));
-    const __m128i diagAfter = select(rising, load_i32(b), load_i32(b + 2));
-    const __m128i before =
-        select(horiz, load_i32(c), select(vert, load_i32(u + 1), diagBefore));
-    const __m128i after = select(horiz, load_i32(c + 2), select(vert, load_i32(b + 1), diagAfter));
-    const __m128i m = load_i32(c + 1);
+    const __m128i diagBefore = select(rising, load16(u + 2), load16(u));
+    const __m128i diagAfter = select(rising, load16(b), load16(b + 2));
+    const __m128i before = select(horiz, load16(c), select(vert, load16(u + 1), diagBefore));
+    const __m128i after = select(horiz, load16(c + 2), select(vert, load16(b + 1), diagAfter));
+    const __m128i m = load16(c + 1);
     const __m128i tie = _mm_and_si128(_mm_cmpeq_epi32(m, after), _mm_or_si128(vert, horiz));
     const __m128i cand =
         _mm_and_si128(_mm_cmpgt_epi32(m, before), _mm_or_si128(_mm_cmpgt_epi32(m, after), tie));
@@ -130,8 +125,8 @@ IP_INLINE unsigned suppress16(const Rows& r, size_t x, __m128 high) {
     const __m128i z = _mm_setzero_si128();
     // Most blocks lie below the low threshold: nothing there can be a candidate.
     const Ipp32s* c = r.cur + 1 + x;
-    const __m128i any = _mm_or_si128(_mm_or_si128(load_i32(c), load_i32(c + 4)),
-                                     _mm_or_si128(load_i32(c + 8), load_i32(c + 12)));
+    const __m128i any = _mm_or_si128(_mm_or_si128(load16(c), load16(c + 4)),
+                                     _mm_or_si128(load16(c + 8), load16(c + 12)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, z)) == 0xFFFF) {
         store16(r.map + x, z);
         store16(r.dst + x, z);
@@ -141,14 +136,12 @@ IP_INLINE unsigned suppress16(const Rows& r, size_t x, __m128 high) {
 #pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         const __m128i a = load16(r.dx + x + 8 * h), b = load16(r.dy + x + 8 * h);
-        const __m128i ax = _mm_max_epi16(a, _mm_sub_epi16(z, a)), ay = _mm_max_epi16(b, _mm_sub_epi16(z, b));
-        const __m128i sign = _mm_srai_epi16(_mm_xor_si128(a, b), 15);
-        v[2 * h] = suppress4(r, x + 8 * h, _mm_unpacklo_epi16(ax, z), _mm_unpacklo_epi16(ay, z),
-                             _mm_unpacklo_epi16(sign, sign), high);
-        v[2 * h + 1] = suppress4(r, x + 8 * h + 4, _mm_unpackhi_epi16(ax, z), _mm_unpackhi_epi16(ay, z),
-                                 _mm_unpackhi_epi16(sign, sign), high);
+        const u16x8 ax = abs_i16(a), ay = abs_i16(b);
+        const i16x8 sign = _mm_srai_epi16(_mm_xor_si128(a, b), 15);
+        v[2 * h] = suppress4(r, x + 8 * h, widen_lo_u16(ax), widen_lo_u16(ay), widen_lo_i16(sign), high);
+        v[2 * h + 1] = suppress4(r, x + 8 * h + 4, widen_hi_u16(ax), widen_hi_u16(ay), widen_hi_i16(sign), high);
     }
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+    const __m128i bytes = pack_i32_to_u8(v);
     const __m128i seeds = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(kEdge)));
     store16(r.map + x, bytes);
     store16(r.dst + x, seeds);
@@ -267,10 +260,15 @@ IP_DEFINE(ippiCanny_16s8u_C1R)(const Ipp16s* pSrcDx, int srcDxStep, const Ipp16s
     if (lowThresh < 0.0f || lowThresh > highThresh) return ippStsBadArgErr;
     // No magnitude exceeds 65536; a larger (or NaN) low threshold keeps none.
     const Ipp32s low = lowThresh < 65536.0f ? Ipp32s(lowThresh) : 65536;
-    if (narrow_stack(roiSize))
-        canny<Ipp16u>(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, low, highThresh, pBuffer);
-    else
-        canny<Ipp32s>(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, low, highThresh, pBuffer);
+    // The class products round from double to single precision by the rounding mode.
+    round_to_nearest([&] {
+        if (narrow_stack(roiSize))
+            canny<Ipp16u>(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, low, highThresh,
+                          pBuffer);
+        else
+            canny<Ipp32s>(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, low, highThresh,
+                          pBuffer);
+    });
     return ippStsNoErr;
 }
 

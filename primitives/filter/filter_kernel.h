@@ -10,11 +10,6 @@
 #include "primitives/core/border.h"
 #include "primitives/core/workbuf.h"
 
-// Lambdas handed to the row drivers are inlined like the helpers.
-#ifndef IP_LAMBDA_INLINE
-#define IP_LAMBDA_INLINE __attribute__((always_inline))
-#endif
-
 namespace IP_NS {
 namespace {
 
@@ -59,11 +54,6 @@ struct Carver {
     }
 };
 
-#if IP_ISA >= IP_ISA_SSE2
-// The alpha byte of each four-byte pixel.
-IP_INLINE __m128i alpha_bytes() { return _mm_set1_epi32(int(0xFF000000u)); }
-#endif
-
 // n bytes of kCh-byte pixels from s to d; four-byte pixels keep d's alpha byte.
 template <int kCh>
 IP_INLINE void copy_pixels(Ipp8u* d, const Ipp8u* s, size_t n) {
@@ -71,24 +61,19 @@ IP_INLINE void copy_pixels(Ipp8u* d, const Ipp8u* s, size_t n) {
         __builtin_memcpy(d, s, n);
         return;
     }
-    size_t j = 0;
 #if IP_ISA >= IP_ISA_SSE2
-    for (; j + 16 <= n; j += 16) store16(d + j, select(alpha_bytes(), load16(d + j), load16(s + j)));
+    if (n >= 16) {
+        for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE {
+            return select(alpha_mask(), load16(d + j), load16(s + j));
+        });
+        return;
+    }
 #endif
-    for (; j < n; j += 4) {
+    for (size_t j = 0; j < n; j += 4) {
         d[j] = s[j];
         d[j + 1] = s[j + 1];
         d[j + 2] = s[j + 2];
     }
-}
-
-// Runs `body(j)` (which writes bytes [j, j + 16)) over a row of n >= 16 bytes; the last block
-// overlaps the one before instead of a separate tail, so `body` must not read what it writes.
-template <class Body>
-IP_INLINE void for_each_block16(size_t n, Body body) {
-    size_t j = 0;
-    for (; j + 16 <= n; j += 16) body(j);
-    if (j < n) body(n - 16);
 }
 
 } // namespace

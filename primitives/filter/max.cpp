@@ -13,12 +13,11 @@ template <int kTaps, bool kKeepAlpha>
 IP_INLINE void max_taps(Ipp8u* d, const Ipp8u* a, size_t n, size_t stride) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        for_each_block16(n, [&](size_t j) IP_LAMBDA_INLINE {
+        for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE {
             __m128i v = load16(a + j);
 #pragma GCC unroll 8
-            for (int k = 1; k < kTaps; ++k) v = _mm_max_epu8(v, load16(a + j + size_t(k) * stride));
-            if (kKeepAlpha) v = select(alpha_bytes(), load16(d + j), v);
-            store16(d + j, v);
+            for (int k = 1; k < kTaps; ++k) v = max_u8(v, load16(a + j + size_t(k) * stride));
+            return kKeepAlpha ? select(alpha_mask(), load16(d + j), v) : v;
         });
         return;
     }
@@ -41,11 +40,11 @@ IP_INLINE void column_max2_at(Ipp8u* d0, Ipp8u* d1, const Ipp8u* src, std::ptrdi
     if (kLine) v1 = load16(p + 16), v2 = load16(p + 32), v3 = load16(p + 48);
     for (int r = 2; r < mh; ++r) {
         p += s;
-        v0 = _mm_max_epu8(v0, load16(p));
+        v0 = max_u8(v0, load16(p));
         if (kLine) {
-            v1 = _mm_max_epu8(v1, load16(p + 16));
-            v2 = _mm_max_epu8(v2, load16(p + 32));
-            v3 = _mm_max_epu8(v3, load16(p + 48));
+            v1 = max_u8(v1, load16(p + 16));
+            v2 = max_u8(v2, load16(p + 32));
+            v3 = max_u8(v3, load16(p + 48));
         }
     }
     const __m128i inner[4] = {v0, v1, v2, v3};
@@ -56,8 +55,8 @@ IP_INLINE void column_max2_at(Ipp8u* d0, Ipp8u* d1, const Ipp8u* src, std::ptrdi
             store16(d0 + j + 16 * i, first);
             store16(d1 + j + 16 * i, inner[i]);
         } else {
-            store16(d0 + j + 16 * i, _mm_max_epu8(inner[i], first));
-            store16(d1 + j + 16 * i, _mm_max_epu8(inner[i], load16(p + s + 16 * i)));
+            store16(d0 + j + 16 * i, max_u8(inner[i], first));
+            store16(d1 + j + 16 * i, max_u8(inner[i], load16(p + s + 16 * i)));
         }
     }
 }
@@ -89,14 +88,14 @@ IP_INLINE void column_max(Ipp8u* d, const Ipp8u* src, int step, int mh, size_t n
     const std::ptrdiff_t s = step;
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        for_each_block16(n, [&](size_t j) IP_LAMBDA_INLINE {
+        for_each_vector(d, n, [&](size_t j) IP_LAMBDA_INLINE {
             const Ipp8u* p = src + j;
             __m128i v = load16(p);
             for (int r = 1; r < mh; ++r) {
                 p += s;
-                v = _mm_max_epu8(v, load16(p));
+                v = max_u8(v, load16(p));
             }
-            store16(d + j, v);
+            return v;
         });
         return;
     }

@@ -48,18 +48,24 @@ IP_INLINE void combine_down(Ipp16s* t, const Ipp8u* const* rows, size_t n) {
     constexpr int kTaps = 2 * kT.r + 1;
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
-        for_each_block16(n, [&](size_t j) IP_LAMBDA_INLINE {
-            const __m128i z = _mm_setzero_si128();
-            __m128i lo = z, hi = z, v[5];
+        struct Halves {
+            i16x8 lo, hi;
+        };
+        auto compute = [&](size_t j) IP_LAMBDA_INLINE {
+            Halves h{_mm_setzero_si128(), _mm_setzero_si128()};
+            __m128i v[5];
 #pragma GCC unroll 5
             for (int k = 0; k < kTaps; ++k) v[k] = load16(rows[k] + j);
-#define IP_DOWN(k)                                                                 \
-    accumulate<kT, true, k>(lo, _mm_unpacklo_epi8(v[k < kTaps ? k : 0], z)); \
-    accumulate<kT, true, k>(hi, _mm_unpackhi_epi8(v[k < kTaps ? k : 0], z));
+#define IP_DOWN(k)                                                          \
+    accumulate<kT, true, k>(h.lo, widen_lo_u8(v[k < kTaps ? k : 0])); \
+    accumulate<kT, true, k>(h.hi, widen_hi_u8(v[k < kTaps ? k : 0]));
             IP_DOWN(0) IP_DOWN(1) IP_DOWN(2) IP_DOWN(3) IP_DOWN(4)
 #undef IP_DOWN
-            store16(t + j, lo);
-            store16(t + j + 8, hi);
+            return h;
+        };
+        for_each_block<16>(n, compute, [&](size_t j, const Halves& h) IP_LAMBDA_INLINE {
+            store16(t + j, h.lo);
+            store16(t + j + 8, h.hi);
         });
         return;
     }
@@ -71,29 +77,27 @@ IP_INLINE void combine_down(Ipp16s* t, const Ipp8u* const* rows, size_t n) {
     }
 }
 
-// d[x] = sum of across[k] x t[x + k] for x < w.
+// d[x] = sum of across[k] x t[x + k] for x < w; d's rows may be misaligned for 16-bit samples.
 template <const Taps& kT>
 IP_INLINE void combine_across(Ipp16s* d, const Ipp16s* t, size_t w) {
     constexpr int kTaps = 2 * kT.r + 1;
 #if IP_ISA >= IP_ISA_SSE2
     if (w >= 8) {
-        auto block = [&](size_t x) IP_LAMBDA_INLINE {
+        auto compute = [&](size_t x) IP_LAMBDA_INLINE {
             __m128i s = _mm_setzero_si128();
 #define IP_ACROSS(k) accumulate<kT, false, k>(s, load16(t + x + (k < kTaps ? k : 0)));
             IP_ACROSS(0) IP_ACROSS(1) IP_ACROSS(2) IP_ACROSS(3) IP_ACROSS(4)
 #undef IP_ACROSS
-            store16(d + x, s);
+            return s;
         };
-        size_t x = 0;
-        for (; x + 8 <= w; x += 8) block(x);
-        if (x < w) block(w - 8);
+        for_each_block<8>(w, compute, [&](size_t x, __m128i v) IP_LAMBDA_INLINE { store16(d + x, v); });
         return;
     }
 #endif
     for (size_t x = 0; x < w; ++x) {
         int s = 0;
         for (int k = 0; k < kTaps; ++k) s += kT.across[k] * t[x + k];
-        d[x] = Ipp16s(s);
+        store_sample(d + x, Ipp16s(s));
     }
 }
 

@@ -3,6 +3,7 @@
 // buffer and absurd parameters. Every call must end in its proper code, touch no byte
 // outside the images' pixels (guards around each buffer, poisoned under ASan, and row
 // padding) and, when refused, leave its images as they were.
+#include "hostile_kit.h"
 #include "pixel_fixture.h"
 
 #include "ImageProcessor/primitives.h"
@@ -23,212 +24,14 @@
 #include <tuple>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HOSTILE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOSTILE_ASAN 1
-#endif
-#endif
-#ifdef HOSTILE_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 using namespace pixtest;
+using namespace hostile;
 
 namespace {
 
-constexpr size_t kGuard = 64;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// A caller's buffer between two guards. Under ASan the guards are poisoned, so a stray
-// access is reported where it happens; in other builds their bytes tell afterwards.
-class Buffer {
-public:
-    Buffer(size_t bytes, int seed) : bytes_(bytes), block_(bytes + 2 * kGuard) {
-        for (size_t i = 0; i < block_.size(); ++i)
-            block_[i] = uint8_t(i * 131 + seed * 71 + 17);
-        original_ = block_;
-        poison(true);
-    }
-    ~Buffer() { poison(false); }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-
-    uint8_t* data() { return block_.data() + kGuard; }
-    size_t size() const { return bytes_; }
-    uint8_t original(size_t i) const { return original_[kGuard + i]; }
-    // Fixes the current contents as the reference of later checks.
-    void settle() {
-        poison(false);
-        original_ = block_;
-        poison(true);
-    }
-    bool guardsIntact() {
-        poison(false);
-        const bool same = std::equal(block_.begin(), block_.begin() + kGuard, original_.begin())
-                       && std::equal(block_.end() - kGuard, block_.end(), original_.end() - kGuard);
-        poison(true);
-        return same;
-    }
-    bool unchanged() {
-        poison(false);
-        const bool same = block_ == original_;
-        poison(true);
-        return same;
-    }
-    std::vector<uint8_t> contents() const {
-        return std::vector<uint8_t>(block_.begin() + kGuard, block_.end() - kGuard);
-    }
-
-private:
-    void poison(bool on) {
-#ifdef HOSTILE_ASAN
-        uint8_t* ends[2] = {block_.data(), block_.data() + kGuard + bytes_};
-        for (uint8_t* p : ends) {
-            if (on)
-                ASAN_POISON_MEMORY_REGION(p, kGuard);
-            else
-                ASAN_UNPOISON_MEMORY_REGION(p, kGuard);
-        }
-#else
-        (void)on;
-#endif
-    }
-
-    size_t bytes_;
-    std::vector<uint8_t> block_;
-    std::vector<uint8_t> original_;
-};
-
-inline uint8_t sampleAt(int x, int y, int c, int seed) { return uint8_t(x * 37 + y * 91 + c * 53 + seed * 29); }
-
-// An image whose header may say anything, either over a guarded caller buffer (step x
-// height bytes unless given) or owning a buffer the library allocated. Pixels depend on
-// position and seed only, so images of other steps hold the same pixels.
-class TestImage {
-public:
-    TestImage(int w, int h, int channels, int step, int seed = 0, size_t bytes = 0)
-        : buffer_(new Buffer(bytes ? bytes : size_t(std::max(step, 0)) * size_t(std::max(h, 0)), seed)) {
-        setHeader(buffer_->data(), w, h, channels, step);
-        fillPixels(seed);
-        buffer_->settle();
-    }
-    // Owning its buffer, for operations that hand the source a new one.
-    struct Owned {};
-    TestImage(Owned, int w, int h, int channels, int seed) {
-        LxImage owned(w, h, channels);
-        std::swap(image.data, owned.data);
-        setHeader(image.data, w, h, channels, owned.step);
-        for (int i = 0; i < step_ * h; ++i)
-            image.data[i] = uint8_t(i * 131 + seed * 71 + 17);
-        fillPixels(seed);
-        ownedBefore_.assign(image.data, image.data + step_ * h);
-    }
-    ~TestImage() {
-        if (buffer_)
-            image.data = nullptr;
-    }
-    TestImage(const TestImage&) = delete;
-    TestImage& operator=(const TestImage&) = delete;
-
-    LxImage* get() { return &image; }
-    Buffer* buffer() { return buffer_.get(); }
-    // Bytes of each row that count as pixels in the checks (a wider view of a shared buffer).
-    void widenRows(int rowBytes) { rowBytes_ = std::max(rowBytes_, rowBytes); }
-
-    // Nothing but pixels changed: the guards and, where the header holds its rows, the
-    // padding of each row and the bytes after the last one.
-    bool intact() {
-        if (buffer_ && !buffer_->guardsIntact())
-            return false;
-        if (!holdsRows() || image.data != start_)
-            return true;
-        const size_t total = buffer_ ? buffer_->size() : size_t(step_) * h_;
-        for (size_t i = 0; i < total; ++i) {
-            const bool pixel = i < size_t(step_) * h_ && int(i % step_) < rowBytes_;
-            if (!pixel && image.data[i] != original(i))
-                return false;
-        }
-        return true;
-    }
-    bool unchanged() {
-        if (image.data != start_)
-            return false;
-        if (buffer_)
-            return buffer_->unchanged();
-        return std::equal(ownedBefore_.begin(), ownedBefore_.end(), image.data);
-    }
-    std::vector<uint8_t> contents() const {
-        return buffer_ ? buffer_->contents() : std::vector<uint8_t>(image.data, image.data + step_ * h_);
-    }
-    // The pixel bytes under the current header.
-    std::vector<uint8_t> pixels() const {
-        std::vector<uint8_t> out;
-        for (int y = 0; y < image.height; ++y)
-            out.insert(out.end(), image.data + size_t(y) * image.step,
-                       image.data + size_t(y) * image.step + size_t(image.width) * image.channels);
-        return out;
-    }
-
-    LxImage image;
-
-private:
-    bool holdsRows() const {
-        return w_ >= 0 && h_ >= 0 && channels_ >= 1 && step_ >= 0 && qint64(step_) >= qint64(w_) * channels_
-            && (!buffer_ || qint64(step_) * h_ <= qint64(buffer_->size()));
-    }
-    uint8_t original(size_t i) const { return buffer_ ? buffer_->original(i) : ownedBefore_[i]; }
-    void setHeader(uint8_t* data, int w, int h, int channels, int step) {
-        image.data = start_ = data;
-        image.width = w_ = w;
-        image.height = h_ = h;
-        image.channels = channels_ = channels;
-        image.step = step_ = step;
-        image.roi = {0, 0, w, h};
-        rowBytes_ = int(std::min<qint64>(qint64(w) * channels, INT_MAX));
-    }
-    void fillPixels(int seed) {
-        if (!holdsRows())
-            return;
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x)
-                for (int c = 0; c < channels_; ++c)
-                    image.data[size_t(y) * step_ + size_t(x) * channels_ + c] = sampleAt(x, y, c, seed);
-    }
-
-    std::unique_ptr<Buffer> buffer_;
-    std::vector<uint8_t> ownedBefore_;
-    uint8_t* start_ = nullptr;
-    int w_ = 0, h_ = 0, channels_ = 0, step_ = 0, rowBytes_ = 0;
-};
-
-// A second header over another image's buffer, with a channel count of its own.
-struct View {
-    View(const LxImage& over, int channels) {
-        image.data = over.data;
-        image.step = over.step;
-        image.width = over.width;
-        image.height = over.height;
-        image.channels = channels;
-        image.roi = over.roi;
-    }
-    ~View() { image.data = nullptr; }
-    View(const View&) = delete;
-    View& operator=(const View&) = delete;
-    LxImage image;
-};
-
-using Image = std::unique_ptr<TestImage>;
-
-Image foreign(int w, int h, int channels, int seed, int extra = 5) {
-    return Image(new TestImage(w, h, channels, w * std::max(channels, 1) + extra, seed));
-}
-
 // ---------------------------------------------------------------- the operations
 
-enum class Layout { Grey, Colour, Any, Packed };
+enum class Layout { Grey, Colour, Any, Packed, GreyOrColour };
 enum class Dst { None, Optional, Required };
 // Where the block an operation works on lies.
 enum class Block {
@@ -258,6 +61,8 @@ struct Op {
     const char* sizeName = nullptr;  // a refused region, when not `name`
     const char* layoutName = nullptr; // a refused channel count, when not `name`
     const char* dstName = nullptr;   // a refused dst, found by a later stage
+    int emptyCause = ippStsSizeErr;  // the primitive's status for an empty block
+    int refusedLater = 0;            // a channel count the checks take and the primitive refuses
 };
 
 double gammas[3] = {0.8, 1.5, 2.2};
@@ -328,6 +133,24 @@ const Op kOps[] = {
      [](P s, P, P) { return ip().convertChannelNum(s, 4); }, 0, false, Target::Src, true},
     {"copyChannel", "copyChannel()", Layout::Any, Dst::Required, Block::Clipped,
      [](P s, P, P d) { return ip().copyChannel(s, s ? std::max(s->channels - 1, 0) : 0, d, 0); }, -1},
+    {"blur", "blur()", Layout::Any, Dst::Optional, Block::Whole, [](P s, P, P d) { return ip().blur(s, 3, d); }},
+    {"maxFilter", "maxFilter()", Layout::Any, Dst::Optional, Block::Whole,
+     [](P s, P, P d) { return ip().maxFilter(s, 3, d); }},
+    {"dilate_erode", "dilate_erode", Layout::Any, Dst::Optional, Block::Whole,
+     [](P s, P, P d) { return ip().dilate_erode(s, -3, d); }},
+    {"dilate_erode", "dilate_erode", Layout::Any, Dst::Optional, Block::Whole,
+     [](P s, P, P d) { return ip().dilate_erode(s, 3, d); }},
+    // An empty block builds no morphology state: the primitive refuses the missing state first.
+    {"open", "open", Layout::Any, Dst::Optional, Block::RoiOrigin,
+     [](P s, P, P d) { return ip().open(s, 1, d); }, 0, false, Target::Src, true, nullptr, nullptr, nullptr,
+     ippStsNullPtrErr, 4},
+    {"close", "close", Layout::Any, Dst::Optional, Block::RoiOrigin,
+     [](P s, P, P d) { return ip().close(s, 1, d); }, 0, false, Target::Src, true, nullptr, nullptr, nullptr,
+     ippStsNullPtrErr, 4},
+    {"cannyEdges", "cannyEdges", Layout::Grey, Dst::Required, Block::Origin,
+     [](P s, P, P d) { return ip().cannyEdges(s, d, 20.0f, 60.0f); }},
+    {"mean", "mean", Layout::GreyOrColour, Dst::None, Block::Whole, [](P a, P b, P) { return ip().mean(a, b, 3); }, 0,
+     true},
 };
 
 std::vector<int> layoutCounts(Layout layout) {
@@ -335,6 +158,7 @@ std::vector<int> layoutCounts(Layout layout) {
     case Layout::Grey: return {1};
     case Layout::Colour: return {3, 4};
     case Layout::Packed: return {2};
+    case Layout::GreyOrColour: return {1, 3};
     default: return {1, 3, 4};
     }
 }
@@ -425,7 +249,10 @@ void expectImages(Call& c, const Op& op, int code) {
     for (const auto& i : images) {
         if (!i.image)
             continue;
-        EXPECT_TRUE(i.image->intact()) << i.what << ": a byte outside its pixels changed";
+        // A result assigned to a source of the library's own buffer rewrites its padding too.
+        if (!(inPlace && op.exchanges && &i.image == &c.src)) {
+            EXPECT_TRUE(i.image->intact()) << i.what << ": a byte outside its pixels changed";
+        }
         if (refused || !i.target) {
             EXPECT_TRUE(i.image->unchanged()) << i.what << " changed";
         }
@@ -579,7 +406,7 @@ TEST(Hostile, RegionsAnywhereInTheIntRange) {
                 const int expected = regionCode(op, rc.roi, withDst);
                 const int code = c.run(op);
                 expectRecord(code, expected, expected == 4 ? op.report : op.sizeName ? op.sizeName : op.name,
-                             expected == 4 ? ippStsSizeErr : 0);
+                             expected == 4 ? op.emptyCause : 0);
                 expectImages(c, op, code);
             }
     }
@@ -639,7 +466,8 @@ TEST(Hostile, ShortAndLongStepsGiveTheSamePixels) {
     for (const Op& op : kOps)
         for (int channels : layoutCounts(op.layout))
             for (bool withDst : {false, true}) {
-                if ((withDst && !hasDst(op)) || (!withDst && op.dst == Dst::Required) || (!withDst && op.exchanges))
+                if ((withDst && !hasDst(op)) || (!withDst && op.dst == Dst::Required) || (!withDst && op.exchanges)
+                    || channels == op.refusedLater)
                     continue;
                 const int dstChannels = dstCounts(op, channels).front();
                 const auto make = [&](int extra) {
@@ -738,12 +566,13 @@ TEST(Hostile, DestinationsSharingASourcesBuffer) {
         {"dst is the second source", OverSecond, true},
         {"dst header over the second source's buffer", OverSecond, false},
     };
-    const int w = 37, h = 3; // every vector width and a tail
+    const int w = 37, h = 4; // every vector width and a tail; taller than a 3 x 3 mask
     for (const Op& op : kOps)
         for (int channels : hasDst(op) ? layoutCounts(op.layout) : std::vector<int>())
             for (int dstChannels : dstCounts(op, channels))
                 for (const Variant& v : variants) {
-                    if ((v.over == OverSecond && !op.binary) || (v.sameObject && dstChannels != channels))
+                    if ((v.over == OverSecond && !op.binary) || (v.sameObject && dstChannels != channels)
+                        || channels == op.refusedLater)
                         continue;
                     SCOPED_TRACE(label(op) + " " + std::to_string(channels) + " to " + std::to_string(dstChannels)
                                  + " channels: " + v.what);
@@ -878,6 +707,33 @@ const ParamCase kParams[] = {
     {"adaptTreshold, NaN offset", 1, 0, [](P s, P d) { return ip().adaptTreshold(s, d, 3, kNaN); }, 0, "", 0},
     {"adaptTreshold, infinite offset", 1, 1, [](P s, P d) { return ip().adaptTreshold(s, d, 3, -kInf); }, 0, "",
      0},
+    // A mask of nothing is the primitive's to refuse; one beyond the image the facade's. An empty
+    // element or a disc no state can be built for reaches the primitive as a missing pointer.
+    {"blur, mask 0", 3, 0, [](P s, P d) { return ip().blur(s, 0, d); }, 4, "blur()", ippStsMaskSizeErr},
+    {"blur, mask UINT_MAX", 1, 1, [](P s, P d) { return ip().blur(s, UINT_MAX, d); }, 5, "blur", 0},
+    {"maxFilter, mask 0", 4, 0, [](P s, P d) { return ip().maxFilter(s, 0, d); }, 4, "maxFilter()", ippStsMaskSizeErr},
+    {"maxFilter, mask 0 into dst", 1, 1,
+     [](P s, P d) { return ip().maxFilter(s, 0, d); }, 4, "maxFilter()", ippStsMaskSizeErr},
+    {"maxFilter, mask 2^31", 3, 0, [](P s, P d) { return ip().maxFilter(s, 0x80000000u, d); }, 5, "maxFilter", 0},
+    {"maxFilter, mask UINT_MAX", 3, 3, [](P s, P d) { return ip().maxFilter(s, UINT_MAX, d); }, 5, "maxFilter", 0},
+    {"dilate_erode, size INT_MIN", 1, 0,
+     [](P s, P d) { return ip().dilate_erode(s, INT_MIN, d); }, 5, "dilate_erode", 0},
+    {"dilate_erode, size INT_MAX", 4, 4,
+     [](P s, P d) { return ip().dilate_erode(s, INT_MAX, d); }, 5, "dilate_erode", 0},
+    {"dilate_erode, size 0", 3, 0,
+     [](P s, P d) { return ip().dilate_erode(s, 0, d); }, 4, "dilate_erode", ippStsNullPtrErr},
+    {"open, radius 0", 1, 1, [](P s, P d) { return ip().open(s, 0, d); }, 0, "", 0},
+    {"open, radius UINT_MAX", 3, 0, [](P s, P d) { return ip().open(s, UINT_MAX, d); }, 4, "open", ippStsNullPtrErr},
+    {"close, radius INT_MAX", 1, 1, [](P s, P d) { return ip().close(s, INT_MAX, d); }, 4, "close", ippStsNullPtrErr},
+    {"cannyEdges, NaN thresholds", 1, 1,
+     [](P s, P d) { return ip().cannyEdges(s, d, float(kNaN), float(kNaN)); }, 0, "", 0},
+    {"cannyEdges, low above high", 1, 1,
+     [](P s, P d) { return ip().cannyEdges(s, d, 90.0f, 10.0f); }, 4, "cannyEdges", ippStsBadArgErr},
+    {"cannyEdges, negative and infinite", 1, 1,
+     [](P s, P d) { return ip().cannyEdges(s, d, -float(kInf), float(kInf)); }, 4, "cannyEdges",
+     ippStsBadArgErr},
+    {"mean, n 0", 1, 0, [](P s, P) { return ip().mean(s, s, 0); }, 1, "mean - aN<=0", 0},
+    {"mean, n UINT_MAX", 3, 0, [](P s, P) { return ip().mean(s, s, UINT_MAX); }, 0, "", 0},
 };
 
 } // namespace

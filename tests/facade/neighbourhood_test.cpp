@@ -162,8 +162,9 @@ TEST(NeighbourhoodCanny, WritesOnlyTheRegion) {
     ASSERT_EQ(facade().cannyEdges(src.get(), edges.get(), 10.0f, 30.0f), 0);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
-            if (x >= 8 || y >= 6)
+            if (x >= 8 || y >= 6) {
                 EXPECT_EQ(at(*edges, x, y), 77) << x << "," << y;
+            }
 }
 
 TEST(NeighbourhoodMean, RunningAverage) {

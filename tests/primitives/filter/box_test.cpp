@@ -1,7 +1,9 @@
 // Box filter: every member against a brute-force reference over mask shapes and anchors, the
 // multiplier/shift rule over every window sum, the single-precision path, checks and in place.
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
+#include <string>
 
 #include "primitives/filter/filter_test.h"
 
@@ -48,7 +50,8 @@ TEST_P(BoxBuilds, EveryMemberMatchesBruteForce) {
     std::mt19937 rng(11);
     for (const Member& m : kMembers)
         for (const MaskCase& c : kCases)
-            for (int w : c.widths.empty() ? filtertest::widths() : c.widths) filtertest::checkCase(ip, m, c, w, boxMean, rng);
+            for (int w : c.widths.empty() ? filtertest::widths() : c.widths)
+                filtertest::checkCase(ip, m, c, w, boxMean, rng);
 }
 
 // Every window sum 0 ... 255 N through a 1 x N mask (one column per sum), against the
@@ -110,14 +113,44 @@ TEST_P(BoxBuilds, InPlaceEqualsNotInPlace) {
                 Framed img(ch, w, c.height, c.anchor.x, c.anchor.y, c.mask.width - 1 - c.anchor.x,
                            c.mask.height - 1 - c.anchor.y, rng);
                 GuardedImage out(w * ch, c.height);
-                for (int y = 0; y < c.height; ++y) std::memcpy(out.row(y), img.region() + y * img.step(), size_t(w) * ch);
+                for (int y = 0; y < c.height; ++y)
+                    std::memcpy(out.row(y), img.region() + y * img.step(), size_t(w) * ch);
                 const Member& r = kMembers[ch == 1 ? 0 : ch == 3 ? 1 : 2];
                 const Member& ir = kMembers[ch == 1 ? 3 : ch == 3 ? 4 : 5];
-                ASSERT_EQ(r.call(ip, {img.region(), img.step(), out.data(), out.step(), roi, c.mask, c.anchor}), ippStsNoErr);
+                const Args notInPlace{img.region(), img.step(), out.data(), out.step(), roi, c.mask, c.anchor};
+                ASSERT_EQ(r.call(ip, notInPlace), ippStsNoErr);
                 ASSERT_EQ(ir.call(ip, {nullptr, 0, img.region(), img.step(), roi, c.mask, c.anchor}), ippStsNoErr);
                 EXPECT_TRUE(sameBytes(out.data(), out.step(), img.region(), img.step(), w * ch, c.height))
                     << ir.name << " mask " << c.mask.width << "x" << c.mask.height << " width " << w;
             }
+}
+
+// The multiplier's derivation and the single-precision path are defined in round-to-nearest:
+// a caller's directed rounding mode changes neither, and survives the call.
+TEST_P(BoxBuilds, MeansIgnoreTheCallersRoundingMode) {
+    std::mt19937 rng(19);
+    for (int cells : {3, 7, 11, 25, 49, 255, 333, 1000, 4097, 8100, 8101, 9000}) {
+        const int w = 300;
+        std::vector<Ipp8u> src(size_t(w + cells - 1));
+        for (Ipp8u& v : src) v = Ipp8u(rng() % 4 == 0 ? 255 : rng());
+        std::vector<Ipp8u> expected(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            uint32_t sum = 0;
+            for (int i = 0; i < cells; ++i) sum += src[size_t(x + i)];
+            expected[size_t(x)] = meanOf(sum, cells);
+        }
+        for (int mode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+            std::vector<Ipp8u> dst(static_cast<size_t>(w));
+            ASSERT_EQ(std::fesetround(mode), 0);
+            const IppStatus st =
+                ip.ippiFilterBox_8u_C1R(src.data(), w + cells, dst.data(), w, {w, 1}, {cells, 1}, {0, 0});
+            const int after = std::fegetround();
+            std::fesetround(FE_TONEAREST);
+            ASSERT_EQ(st, ippStsNoErr);
+            EXPECT_EQ(after, mode);
+            EXPECT_TRUE(sameBytes(expected.data(), w, dst.data(), w, w, 1)) << cells << " cells, mode " << mode;
+        }
+    }
 }
 
 IP_INSTANTIATE_BUILDS(Box, BoxBuilds);

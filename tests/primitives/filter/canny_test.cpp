@@ -1,6 +1,8 @@
 // Canny: the exact algorithm (magnitudes, classes, suppression with its tie rules, hysteresis as
 // 8-connected reach from the seeds) on structured and random derivatives, the buffer size, checks,
 // and nothing written outside the region.
+#include <cfenv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,8 +24,9 @@ std::vector<uint8_t> reference(const Planes& p, float low, float high) {
                           [&](int x, int y) { return p.dy[size_t(y) * p.w + x]; }, p.w, p.h, low, high);
 }
 
-// The planes in images with padded rows, a destination region narrower and shorter than its
-// buffer, and a work buffer of exactly the reported size starting at `offset` from an allocation.
+// The planes in images with padded rows starting at odd addresses (steps are even), a destination
+// region narrower and shorter than its buffer, and a work buffer of exactly the reported size
+// starting at `offset` from an allocation.
 struct CannyRun {
     GuardedImage dst;
     IppStatus status;
@@ -31,17 +34,18 @@ struct CannyRun {
         std::mt19937 rng(p.w * 31 + p.h);
         dst.randomize(rng);
         const int step = 2 * p.w + 6;
-        std::vector<uint8_t> dx(size_t(step) * p.h), dy(dx.size());
+        std::vector<uint8_t> dxBuf(size_t(step) * p.h + 1), dyBuf(dxBuf.size());
+        uint8_t* dx = dxBuf.data() + 1;
+        uint8_t* dy = dyBuf.data() + 1;
         for (int y = 0; y < p.h; ++y) {
-            std::memcpy(dx.data() + size_t(y) * step, p.dx.data() + size_t(y) * p.w, 2 * size_t(p.w));
-            std::memcpy(dy.data() + size_t(y) * step, p.dy.data() + size_t(y) * p.w, 2 * size_t(p.w));
+            std::memcpy(dx + size_t(y) * step, p.dx.data() + size_t(y) * p.w, 2 * size_t(p.w));
+            std::memcpy(dy + size_t(y) * step, p.dy.data() + size_t(y) * p.w, 2 * size_t(p.w));
         }
         int size = 0;
         EXPECT_EQ(ip.ippiCannyGetSize({p.w, p.h}, &size), ippStsNoErr);
         std::vector<uint8_t> buffer(size_t(size) + offset);
-        status = ip.ippiCanny_16s8u_C1R(reinterpret_cast<const Ipp16s*>(dx.data()), step,
-                                     reinterpret_cast<const Ipp16s*>(dy.data()), step, dst.data(), dst.step(),
-                                     {p.w, p.h}, low, high, buffer.data() + offset);
+        status = ip.ippiCanny_16s8u_C1R(reinterpret_cast<const Ipp16s*>(dx), step, reinterpret_cast<const Ipp16s*>(dy),
+                                        step, dst.data(), dst.step(), {p.w, p.h}, low, high, buffer.data() + offset);
     }
 };
 
@@ -130,7 +134,8 @@ TEST_P(CannyBuilds, RandomPlanesMatchTheAlgorithm) {
                     raw.dx[i] = int16_t(rng() % 4 == 0 ? -32768 : int(rng() % 65536) - 32768);
                     raw.dy[i] = int16_t(rng() % 4 == 0 ? -32768 : int(rng() % 65536) - 32768);
                 }
-            for (auto [low, high] : kSmoothThresholds) EXPECT_TRUE(matchesReference(ip, smooth, low, high, w % 4)) << "smooth";
+            for (auto [low, high] : kSmoothThresholds)
+                EXPECT_TRUE(matchesReference(ip, smooth, low, high, w % 4)) << "smooth";
             for (auto [low, high] : kRawThresholds) EXPECT_TRUE(matchesReference(ip, raw, low, high)) << "raw";
         }
 }
@@ -159,7 +164,8 @@ TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
             EXPECT_TRUE(matchesReference(ip, p, 10.0f, 50.0f)) << t.what;
             CannyRun run(ip, p, 10.0f, 50.0f);
             for (int k = 0; k < 2; ++k)
-                EXPECT_EQ(run.dst.row(t.y[k])[t.x[k] + shift], t.expect[k]) << t.what << " pixel " << k << " shift " << shift;
+                EXPECT_EQ(run.dst.row(t.y[k])[t.x[k] + shift], t.expect[k])
+                    << t.what << " pixel " << k << " shift " << shift;
         }
     // A weak candidate joins through a chain of candidates; zero derivatives give an all-zero region.
     Planes chain(8, 3);
@@ -170,6 +176,33 @@ TEST_P(CannyBuilds, TiesAlongAxesAndDiagonals) {
     CannyRun zero(ip, Planes(9, 4), 0.0f, 0.0f);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 9; ++x) EXPECT_EQ(zero.dst.row(y)[x], 0);
+}
+
+// A gradient whose class product rounds up to exactly |dy| in round-to-nearest: the pixel is
+// diagonal there (and an edge), vertical if the product were rounded down (and then suppressed by
+// the stronger pixel above it). A caller's directed mode must not change that.
+TEST_P(CannyBuilds, ClassesIgnoreTheCallersRoundingMode) {
+    int ax = 1;
+    for (; ax < 32768; ++ax) {
+        const double p = double(ax) * 2.414213562373095;
+        if (float(p) == std::ceil(p) && p < std::ceil(p)) break;
+    }
+    ASSERT_LT(ax, 32768);
+    const int ay = int(std::ceil(double(ax) * 2.414213562373095));
+    Planes p(3, 3);
+    p.dx[4] = int16_t(ax), p.dy[4] = int16_t(ay); // pixel (1, 1)
+    p.dy[1] = 32000;                              // a stronger pixel above it
+    const std::vector<uint8_t> want = reference(p, 10.0f, 50.0f);
+    ASSERT_EQ(want[4], 255);
+    for (int mode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        CannyRun run(ip, p, 10.0f, 50.0f);
+        const int after = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        ASSERT_EQ(run.status, ippStsNoErr);
+        EXPECT_EQ(after, mode);
+        EXPECT_TRUE(sameBytes(want.data(), 3, run.dst.data(), run.dst.step(), 3, 3)) << "mode " << mode;
+    }
 }
 
 // Regions of 65533 columns or more keep 32-bit stack entries.
@@ -267,9 +300,9 @@ TEST_P(CannyChecks, FirstFailingCheckWinsAndNothingIsWritten) {
         Args a{dx.data(), 2 * (w + 2), dy.data(), 2 * (w + 2), dst.data(), dst.step(), {w, h}, 10.0f, 100.0f,
                buffer.data()};
         oc.breakArgs(a);
-        EXPECT_EQ(ip.ippiCanny_16s8u_C1R(a.dx, a.dxStep, a.dy, a.dyStep, a.dst, a.dstStep, a.roi, a.low, a.high, a.buffer),
-                  oc.expected)
-            << oc.what;
+        const IppStatus st =
+            ip.ippiCanny_16s8u_C1R(a.dx, a.dxStep, a.dy, a.dyStep, a.dst, a.dstStep, a.roi, a.low, a.high, a.buffer);
+        EXPECT_EQ(st, oc.expected) << oc.what;
         EXPECT_TRUE(before.unchanged()) << oc.what;
     }
 }

@@ -52,9 +52,8 @@ TEST_P(SobelBuilds, BothDirectionsMatchTheirSums) {
                             for (auto& b : src.image().raw()) b = (b & 1) ? 255 : 0;
                         GuardedImage dst(2 * w, h, 6);
                         dst.randomize(rng);
-                        ASSERT_EQ(m.call(ip, src.region(), src.step(), reinterpret_cast<Ipp16s*>(dst.data()), dst.step(),
-                                         {w, h}, mask),
-                                  ippStsNoErr);
+                        Ipp16s* d = reinterpret_cast<Ipp16s*>(dst.data());
+                        ASSERT_EQ(m.call(ip, src.region(), src.step(), d, dst.step(), {w, h}, mask), ippStsNoErr);
                         for (int y = 0; y < h; ++y)
                             for (int x = 0; x < w; ++x) {
                                 const int want = reference(src, m.horizontal, mask, x, y);
@@ -91,6 +90,25 @@ TEST_P(SobelBuilds, SignsOfSimpleEdges) {
             EXPECT_GT(hz[size_t(edge) * roi.width + i], 0) << "mask " << mask;
         }
     }
+}
+
+// Steps are byte counts: 16-bit rows may start at odd addresses, every tail included.
+TEST_P(SobelBuilds, OddDestinationAddressesAndSteps) {
+    std::mt19937 rng(29);
+    for (int mask : {33, 55})
+        for (int w : {1, 3, 8, 9, 17}) {
+            const int h = 3, r = mask == 33 ? 1 : 2, step = 2 * w + 3;
+            Framed src(1, w, h, r, r, r, r, rng);
+            std::vector<uint8_t> buf(size_t(step) * h + 1, 0x5A);
+            Ipp16s* dst = reinterpret_cast<Ipp16s*>(buf.data() + 1);
+            ASSERT_EQ(ip.ippiFilterSobelVert_8u16s_C1R(src.region(), src.step(), dst, step, {w, h}, mask), ippStsNoErr);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int16_t v;
+                    std::memcpy(&v, buf.data() + 1 + size_t(y) * step + 2 * x, 2);
+                    ASSERT_EQ(v, reference(src, false, mask, x, y)) << "mask " << mask << " width " << w;
+                }
+        }
 }
 
 IP_INSTANTIATE_BUILDS(Sobel, SobelBuilds);
@@ -135,7 +153,8 @@ TEST_P(SobelChecks, FirstFailingCheckWinsAndNothingIsWritten) {
             const Snapshot before(dst);
             Args a{src.region(), src.step(), reinterpret_cast<Ipp16s*>(dst.data()), dst.step(), {6, 3}, 33};
             oc.breakArgs(a);
-            EXPECT_EQ(m.call(ip, a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask), oc.expected) << m.name << ": " << oc.what;
+            EXPECT_EQ(m.call(ip, a.src, a.srcStep, a.dst, a.dstStep, a.roi, a.mask), oc.expected)
+                << m.name << ": " << oc.what;
             EXPECT_TRUE(before.unchanged()) << m.name << ": " << oc.what;
         }
 }
