@@ -282,10 +282,12 @@ int LxImageProcessor::findFloodFillSeq(LxCVSequence& result, LxImage* image, QPo
     if (!coversRoi(image))
         return op.fail(WRONG_IMAGE_SIZE);
     const int channels = image->channels;
-    const QPoint at(seed.x() - image->roi.x, seed.y() - image->roi.y);
+    const qint64 seedX = qint64(seed.x()) - image->roi.x;
+    const qint64 seedY = qint64(seed.y()) - image->roi.y;
     // A seed off the region is OpenCV's failure to report, found before its pixel is read.
-    if (at.x() < 0 || at.y() < 0 || at.x() >= image->roi.width || at.y() >= image->roi.height)
+    if (seedX < 0 || seedY < 0 || seedX >= image->roi.width || seedY >= image->roi.height)
         return op.fail(CV_ERROR);
+    const QPoint at{int(seedX), int(seedY)};
     LxImage temp(image->roi.width, image->roi.height, channels);
     if (!roiCopy(this, image, temp))
         return op.code();
