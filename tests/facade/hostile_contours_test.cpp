@@ -166,7 +166,7 @@ TEST(HostileContours, ShortAndLongStepsGiveTheSameOutlines) {
             LxCVSequence region;
             const int code = op.channels == 1
                            ? facade().findContourSeq(list, image->get(), -1, -1, true, true)
-                           : facade().findFloodFillSeq(region, image->get(), QPoint(6, 3), -1, -1, nullptr, nullptr,
+                           : facade().findFloodFillSeq(region, image->get(), QPoint(12, 5), -1, -1, nullptr, nullptr,
                                                        false);
             EXPECT_EQ(code, 0);
             list.append(region);
