@@ -1,13 +1,18 @@
 #ifndef IMAGEPROCESSOR_LXIMAGEPROCESSOR_H
 #define IMAGEPROCESSOR_LXIMAGEPROCESSOR_H
 
+#include "ImageProcessor/LxCVSequence.h"
 #include "ImageProcessor/LxImage.h"
 #include "ImageProcessor/MorphologyAdvState.h"
 #include "ImageProcessor/export.h"
 #include "ImageProcessor/ipp_types.h"
 #include "SharedKit/LxAppError.h"
 
+#include <opencv2/core/types_c.h>
+
+#include <QLinkedList>
 #include <QMutex>
+#include <QPoint>
 #include <QString>
 #include <QtGlobal>
 
@@ -191,7 +196,26 @@ public:
     // (end of stitch-point search)
 
     // --- contours and regions ---
-
+    // Outlines of a binary one-channel image's ROI, appended to list: points relative to the
+    // ROI origin (the offset). Sizes are compared with both axes of the fitted ellipse, a
+    // negative one is no limit; without keepBorderContours outlines within two pixels of the
+    // ROI's edge are dropped; listAll takes inner outlines too.
+    int findContourSeq(QLinkedList<LxCVSequence>& list, LxImage* image, int minSize, int maxSize,
+                       bool keepBorderContours, bool listAll);
+    // The outer outline that best matches reference (which needs its points and area) by area
+    // and by shape; similarity is the shape distance (0 = same shape) or 0.1 for an area-only
+    // choice. method is not used. Without a choice nothing is written and the code is 1.
+    int findContour(LxImage* image, LxCVSequence* reference, MatchMethod method, int minSize, int maxSize,
+                    LxCVSequence& result, float& similarity);
+    // The outline of the region 4-connected to seed (image coordinates) within lowDiff/highDiff
+    // of the seed's value per channel (4 each when null), relative to the region's bounding box;
+    // sizes are compared with the ellipse's axes or, without byEllipse, the box's sides. result
+    // is assigned only when a region qualifies.
+    int findFloodFillSeq(LxCVSequence& result, LxImage* image, QPoint seed, int minSize, int maxSize, int* lowDiff,
+                         int* highDiff, bool byEllipse);
+    // Fitted to more than 5 points, else the bounding rectangle's box; a zero box for a contour
+    // that is missing or not of integer points.
+    CvBox2D calcBoundingEllipse(CvSeq* contour);
     // (end of contours and regions)
 
 private:

@@ -9,6 +9,8 @@ cmake_language(DEFER CALL add_dependencies facade_tests lximage)
 list(APPEND IP_FACADE_TEST_SOURCES facade/colour_test.cpp facade/regions_test.cpp
      facade/reliability_test.cpp facade/neighbourhood_test.cpp)
 list(APPEND IP_FACADE_TEST_SOURCES facade/hostile_test.cpp)
+list(APPEND IP_FACADE_TEST_SOURCES facade/sequence_test.cpp facade/contours_test.cpp
+     facade/hostile_contours_test.cpp)
 # The thread check of the ThreadSanitizer build (top CMakeLists), here briefly in the plain
 # and AddressSanitizer builds so that it keeps compiling and its pool churn meets ASan.
 add_executable(facade_thread_check facade/thread_check.cpp)
