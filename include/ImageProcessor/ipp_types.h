@@ -47,6 +47,13 @@ typedef enum {
 } IppiAlphaType;
 typedef int IppCpuType;
 
+/* Interpolation of the resize primitive: a mode in the low 30 bits, at most one edge flag on top. */
+enum {
+    IPPI_INTER_NN = 1, IPPI_INTER_LINEAR = 2, IPPI_INTER_CUBIC = 4, IPPI_INTER_CUBIC2P_BSPLINE = 5,
+    IPPI_INTER_CUBIC2P_CATMULLROM = 6, IPPI_INTER_CUBIC2P_B05C03 = 7, IPPI_INTER_SUPER = 8,
+    IPPI_INTER_LANCZOS = 16, IPPI_SUBPIXEL_EDGE = 0x40000000, IPPI_SMOOTH_EDGE = (int)0x80000000u
+};
+
 /* Advanced-morphology state: built for one region size and mask, owned by the library. */
 typedef struct IppiMorphAdvState IppiMorphAdvState;
 
@@ -59,6 +66,7 @@ enum {
     ippStsLUTNofLevelsErr = -106,
     ippStsChannelOrderErr = -60,
     ippStsZeroMaskValuesErr = -59,
+    ippStsNumChannelsErr = -53,
     ippStsCOIErr = -52,
     ippStsAlphaTypeErr = -50,
     ippStsStrideErr = -37,

@@ -1,0 +1,121 @@
+// Supersampling: each destination pixel is the coverage-weighted sum of the source pixels
+// under its preimage, scaled by xFactor x yFactor. With whole reduction ratios every coverage
+// is 0 or 1 and the sums are exact integers rounded half up; ratio pairs from 2, 4, 8 and 16
+// have block routines with the ratios fixed at compile time.
+#include "primitives/resize/resize_kernel.h"
+
+namespace IP_NS {
+namespace {
+
+IP_INLINE Ipp8u* dst_pixel(const ResizeJob& j, int x, int y, int n) {
+    return row_at(j.dst, j.dstStep, y) + std::ptrdiff_t(x) * n;
+}
+
+// Whole ratios: destination x covers source columns x kx - ox ... + kx - 1, edge replicated.
+// KX, KY fixed (block routines) or 0 (the general routine, ratios kx, ky).
+template <int N, int KX, int KY>
+void whole(const ResizeJob& j, int kx, int ox, int ky, int oy) {
+    if (KX) kx = KX;
+    if (KY) ky = KY;
+    const Ipp64u k2 = 2 * Ipp64u(kx) * Ipp64u(ky);
+    const int sw = j.srcWidth, sh = j.srcHeight;
+    for (int y = j.y0; y < j.y1; ++y) {
+        const Ipp64s fy = Ipp64s(y) * ky - oy;
+        const bool rowsInside = fy >= 0 && fy + ky <= sh;
+        for (int x = j.x0; x < j.x1; ++x) {
+            const Ipp64s fx = Ipp64s(x) * kx - ox;
+            Ipp64u sum[N] = {};
+            if (rowsInside && fx >= 0 && fx + kx <= sw) {
+                for (int r = 0; r < ky; ++r) {
+                    const Ipp8u* s = row_at(j.src, j.srcStep, int(fy) + r) + std::ptrdiff_t(fx) * N;
+                    Ipp32u part[N] = {};
+                    for (int i = 0; i < kx; ++i)
+                        for (int c = 0; c < N; ++c) part[c] += s[i * N + c];
+                    for (int c = 0; c < N; ++c) sum[c] += part[c];
+                }
+            } else {
+                for (int r = 0; r < ky; ++r) {
+                    const Ipp64s ry = fy + r;
+                    const Ipp8u* s = row_at(j.src, j.srcStep, ry < 0 ? 0 : ry >= sh ? sh - 1 : int(ry));
+                    for (int i = 0; i < kx; ++i) {
+                        const Ipp64s cx = fx + i;
+                        const Ipp8u* p = s + std::ptrdiff_t(cx < 0 ? 0 : cx >= sw ? sw - 1 : cx) * N;
+                        for (int c = 0; c < N; ++c) sum[c] += p[c];
+                    }
+                }
+            }
+            Ipp8u* d = dst_pixel(j, x, y, N);
+            for (int c = 0; c < N; ++c) d[c] = Ipp8u((2 * sum[c] + k2 / 2) / k2);
+        }
+    }
+}
+
+// Fractional ratios: coverages from the shared spans, sums in single precision row by row.
+template <int N>
+void fractional(const ResizeJob& j) {
+    const Ipp32f scale = ip_resize_area_scale(j.xFactor, j.yFactor);
+    for (int y = j.y0; y < j.y1; ++y) {
+        IpResizeSpan sy;
+        ip_resize_span(y, j.yFactor, j.yShift, j.srcHeight, &sy);
+        for (int x = j.x0; x < j.x1; ++x) {
+            IpResizeSpan sx;
+            ip_resize_span(x, j.xFactor, j.xShift, j.srcWidth, &sx);
+            Ipp32f acc[N] = {};
+            for (int r = sy.lo; r <= sy.hi; ++r) {
+                const Ipp32f ay = r == sy.lo ? sy.wlo : r == sy.hi ? sy.whi : 1.0f;
+                const Ipp8u* s = row_at(j.src, j.srcStep, r);
+                for (int c = 0; c < N; ++c) {
+                    Ipp32f rs = f32(sx.wlo * Ipp32f(s[sx.lo * N + c]));
+                    if (sx.hi > sx.lo) {
+                        Ipp32s mid = 0;
+                        for (int i = sx.lo + 1; i < sx.hi; ++i) mid += s[i * N + c];
+                        rs = f32(rs + Ipp32f(mid));
+                        rs = f32(rs + f32(sx.whi * Ipp32f(s[sx.hi * N + c])));
+                    }
+                    acc[c] = f32(acc[c] + f32(ay * rs));
+                }
+            }
+            Ipp8u* d = dst_pixel(j, x, y, N);
+            for (int c = 0; c < N; ++c) {
+                const Ipp32f v = f32(f32(acc[c] * scale) + 0.5f);
+                d[c] = v >= 255.0f ? Ipp8u(255) : v > 0.0f ? Ipp8u(int(v)) : Ipp8u(0);
+            }
+        }
+    }
+}
+
+template <int N, int KX>
+void whole_blocks(const ResizeJob& j, int kx, int ox, int ky, int oy) {
+    switch (ky) {
+    case 2: return whole<N, KX, 2>(j, kx, ox, ky, oy);
+    case 4: return whole<N, KX, 4>(j, kx, ox, ky, oy);
+    case 8: return whole<N, KX, 8>(j, kx, ox, ky, oy);
+    default: return whole<N, KX, 16>(j, kx, ox, ky, oy);
+    }
+}
+
+IP_INLINE bool block_ratio(int k) { return k == 2 || k == 4 || k == 8 || k == 16; }
+
+template <int N>
+void super(const ResizeJob& j) {
+    int kx, ox, ky, oy;
+    if (!ip_resize_whole_ratio(j.xFactor, j.xShift, &kx, &ox) || !ip_resize_whole_ratio(j.yFactor, j.yShift, &ky, &oy))
+        return fractional<N>(j);
+    if (!block_ratio(kx) || !block_ratio(ky)) return whole<N, 0, 0>(j, kx, ox, ky, oy);
+    switch (kx) {
+    case 2: return whole_blocks<N, 2>(j, kx, ox, ky, oy);
+    case 4: return whole_blocks<N, 4>(j, kx, ox, ky, oy);
+    case 8: return whole_blocks<N, 8>(j, kx, ox, ky, oy);
+    default: return whole_blocks<N, 16>(j, kx, ox, ky, oy);
+    }
+}
+
+} // namespace
+
+void resize_super(const ResizeJob& job, int channels) {
+    if (channels == 1) super<1>(job);
+    else if (channels == 3) super<3>(job);
+    else super<4>(job);
+}
+
+} // namespace IP_NS

@@ -1,0 +1,3 @@
+# Sources of the resize family's primitive tests (paths relative to tests/).
+list(APPEND IP_PRIM_TEST_SOURCES
+    primitives/resize/resize_test.cpp)
