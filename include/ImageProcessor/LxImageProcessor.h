@@ -180,7 +180,30 @@ public:
     int mean(LxImage* accumulator, LxImage* image, unsigned int n);
 
     // --- geometry, compositing and drawing ---
-
+    // Scales src's ROI into dst's ROI (linear interpolation). Fill and Fit keep the aspect and
+    // centre the picture; Fill's overflow is clipped to dst's ROI. A source ROI leaving the
+    // source is padded with transparent black. dst has src's channel count.
+    int resize(LxImage* src, LxImage* dst, ScaleType type);
+    // Pastes src (from its pixel (0, 0), the ROI's size) at (x, y) of dst, clipped to dst. A
+    // four-channel src over a three-channel dst is blended by its alpha.
+    int copyTo(LxImage* src, LxImage* dst, int x, int y);
+    // b composed with a (type 0: b over a) over the region a's ROI gives (a's whole image when
+    // a has three channels), from pixel (0, 0) of every image; into dst, or back into a.
+    int alphaCombine(LxImage* a, LxImage* b, AlphaCompType type, LxImage* dst);
+    // A linear ramp from start towards end over the ROI, optionally flipped.
+    int paintGradient(LxImage* image, unsigned char start, unsigned char end, Direction direction, bool mirror,
+                      Direction mirrorDirection);
+    // Fills the polygon (relative to the ROI origin, clipped to the ROI) with colour[0..3].
+    int paintPolygon(LxImage* image, const QPolygon& polygon, unsigned char* colour);
+    // The cubic Bezier point at t of (x[0], y[0]) ... (x[3], y[3]), written into x[3], y[3].
+    static void casteljau(double* x, double* y, double t);
+    static QPoint casteljau(QPoint* points, double t);
+    // Samples a path of (incoming handle, anchor, outgoing handle) triples, `divisions` points
+    // per segment; empty for fewer than 3 points or divisions below 1.
+    static QPolygon divideBezierCurve(QPolygon controlPoints, int divisions, bool closed);
+    // Three exposures of one scene (concordant, three channels) merged and tone-mapped into a
+    // new image the caller owns; null on any failure. The record is left alone.
+    LxImage* applyToneMapping(LxImage* a, LxImage* b, LxImage* c, float ratio, float gamma, float exposure);
     // (end of geometry, compositing and drawing)
 
     // --- measurement and signal ---
