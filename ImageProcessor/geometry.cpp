@@ -82,6 +82,62 @@ LxImage* fourChannels(LxImage* image, IppiSize size, std::unique_ptr<LxImage>& h
     return holder.get();
 }
 
+// The drawing library walks every row from a polygon's top down, even those above its image:
+// seconds for a polygon reaching up across the int range. Polygons reaching further than this
+// margin above or below the ROI are clipped to it first. The cut lies on whole rows, as the
+// library rounds vertex rows; the cut points' columns keep sub-pixel precision where the
+// coordinates leave room for it, so the edges through the ROI stay where they were.
+constexpr qint64 kPolygonMargin = 65536;
+
+struct PointF {
+    double x, y;
+};
+
+// Sutherland-Hodgman against the row y: keep the side where keep(p) holds.
+template <typename Keep>
+std::vector<PointF> clipAtRow(const std::vector<PointF>& in, double y, Keep keep) {
+    std::vector<PointF> out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const PointF& a = in[i];
+        const PointF& b = in[(i + 1) % in.size()];
+        const bool aIn = keep(a), bIn = keep(b);
+        if (aIn)
+            out.push_back(a);
+        if (aIn != bIn)
+            out.push_back(PointF{a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y)), y});
+    }
+    return out;
+}
+
+// The polygon as the drawing library's points with `shift` fractional bits.
+std::vector<CvPoint> polygonPoints(const QPolygon& polygon, qint64 roiHeight, int& shift) {
+    const qint64 top = -kPolygonMargin, bottom = roiHeight + kPolygonMargin;
+    bool within = true;
+    for (const QPoint& p : polygon)
+        within = within && p.y() >= top && p.y() <= bottom;
+    std::vector<CvPoint> points;
+    shift = 0;
+    if (within) {
+        for (const QPoint& p : polygon)
+            points.push_back(cvPoint(p.x(), p.y()));
+        return points;
+    }
+    std::vector<PointF> poly;
+    for (const QPoint& p : polygon)
+        poly.push_back({double(p.x()), double(p.y())});
+    poly = clipAtRow(poly, double(top), [&](const PointF& p) { return p.y >= double(top); });
+    poly = clipAtRow(poly, double(bottom), [&](const PointF& p) { return p.y <= double(bottom); });
+    double extent = double(bottom);
+    for (const PointF& p : poly)
+        extent = std::max(extent, std::fabs(p.x));
+    for (shift = 8; shift > 0 && extent * double(1 << shift) >= double(1 << 30);)
+        --shift;
+    const double scale = double(1 << shift);
+    for (const PointF& p : poly)
+        points.push_back(cvPoint(int(std::lround(p.x * scale)), int(std::lround(p.y * scale))));
+    return points;
+}
+
 } // namespace
 
 int LxImageProcessor::resize(LxImage* src, LxImage* dst, ScaleType type) {
@@ -305,16 +361,17 @@ int LxImageProcessor::paintPolygon(LxImage* image, const QPolygon& polygon, unsi
     // No points or no pixels: nothing to paint (the drawing library fails on both).
     if (polygon.isEmpty() || emptySize(size))
         return op.code();
+    if (polygon.size() > INT_MAX / 4)
+        return op.fail(WRONG_IMAGE_SIZE);
     try {
-        std::vector<CvPoint> points(size_t(polygon.size()));
-        for (qsizetype i = 0; i < polygon.size(); ++i)
-            points[size_t(i)] = cvPoint(polygon[i].x(), polygon[i].y());
-        if (points.size() > size_t(INT_MAX))
-            return op.fail(WRONG_IMAGE_SIZE);
+        int shift = 0;
+        std::vector<CvPoint> points = polygonPoints(polygon, size.height, shift);
+        if (points.empty())
+            return op.code();
         CvPoint* contours[1] = {points.data()};
         int counts[1] = {int(points.size())};
         IplImage header = image->IplHeader();
-        cvFillPoly(&header, contours, counts, 1, cvScalar(colour[0], colour[1], colour[2], colour[3]), 8, 0);
+        cvFillPoly(&header, contours, counts, 1, cvScalar(colour[0], colour[1], colour[2], colour[3]), 8, shift);
     } catch (...) {
         return op.fail(CV_ERROR);
     }

@@ -16,3 +16,6 @@ list(APPEND IP_FACADE_TEST_SOURCES facade/sequence_test.cpp facade/contours_test
 add_executable(facade_thread_check facade/thread_check.cpp)
 target_link_libraries(facade_thread_check PRIVATE ImageProcessor)
 add_test(NAME facade.thread_check COMMAND facade_thread_check 1)
+list(APPEND IP_FACADE_TEST_SOURCES facade/geometry_test.cpp facade/hostile_geometry_test.cpp)
+# Tone mapping is checked against its operator called directly.
+cmake_language(DEFER CALL target_link_libraries facade_tests PRIVATE FreeImage::FreeImage)
