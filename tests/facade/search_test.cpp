@@ -369,3 +369,14 @@ TEST(FindOpticalFlowLK, Refusals) {
     EXPECT_EQ(facade().findOpticalFlowLK(a.get(), b.get(), plane.get(), plane2.get(), QPoint(5, 5)), 0);
     EXPECT_EQ(record().code, 0);
 }
+
+TEST(FindOpticalFlowLK, PlanesMayBeTheFramesThemselves) {
+    auto previous = moved(20, 14, 0, 0);
+    auto current = moved(20, 14, 0.5, 0.5);
+    auto vx = uniform(20, 14, 1, 0), vy = uniform(20, 14, 1, 0);
+    ASSERT_EQ(facade().findOpticalFlowLK(previous.get(), current.get(), vx.get(), vy.get(), QPoint(5, 5)), 0);
+    // The frames are read whole before either plane is written.
+    ASSERT_EQ(facade().findOpticalFlowLK(previous.get(), current.get(), previous.get(), current.get(), QPoint(5, 5)), 0);
+    EXPECT_EQ(bytes(*previous), bytes(*vx));
+    EXPECT_EQ(bytes(*current), bytes(*vy));
+}
