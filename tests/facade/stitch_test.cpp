@@ -165,3 +165,17 @@ TEST(FindStitchPoint, Refusals) {
             expectRois(*c.second, r2);
     }
 }
+
+TEST(FindStitchPoint, LargeFramesAtAndBesideTheNominalJoin) {
+    // 1000 x 600 frames, 20 % to the right: the nominal join is x = 800; the search band
+    // starts at x = 700 (300 wide) and the template is (0, 120, 100, 360) of the second.
+    const QPoint joins[] = {{800, 0}, {790, 4}};
+    auto first = frame(0, 0, 1000, 600, 1, 3);
+    for (const QPoint& join : joins) {
+        SCOPED_TRACE(std::to_string(join.x()) + "," + std::to_string(join.y()));
+        auto second = frame(join.x(), join.y(), 1000, 600, 1, 3);
+        QPoint point;
+        ASSERT_EQ(facade().findStitchPoint(first.get(), second.get(), LxImageProcessor::Right, 20, point), 0);
+        EXPECT_EQ(point, join);
+    }
+}
