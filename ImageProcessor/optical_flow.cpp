@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 namespace lx_flow {
@@ -33,8 +34,9 @@ inline Derivatives pixelDerivatives(Frame previous, Frame current, int width, in
     const auto column = [x](Frame f) {
         return [f, x](int line) { return int(f.data[std::ptrdiff_t(line) * f.step + x]); };
     };
-    return {difference4(row(previous), row(current), x, width), difference4(column(previous), column(current), y, height),
-            int(current.data[std::ptrdiff_t(y) * current.step + x]) - int(previous.data[std::ptrdiff_t(y) * previous.step + x])};
+    const auto sample = [x, y](Frame f) { return int(f.data[std::ptrdiff_t(y) * f.step + x]); };
+    return {difference4(row(previous), row(current), x, width),
+            difference4(column(previous), column(current), y, height), sample(current) - sample(previous)};
 }
 
 inline void accumulate(System& s, const Derivatives& d, int sign) {
