@@ -211,11 +211,32 @@ public:
     // (end of measurement and signal)
 
     // --- pattern and motion search ---
-
+    // One-channel images. Method values other than the three MatchMethods are refused (code 1).
+    // position: the first best placement of pattern (its ROI's size, from its pixel (0, 0)) in
+    // image's ROI, relative to the ROI origin; value: its score.
+    int findPattern(LxImage* image, LxImage* pattern, MatchMethod method, QPoint& position, float& value);
+    // Searches current from its pixel (0, 0) with its ROI's size. Among the placements whose
+    // score passes threshold (<= for SqrDistanceNorm, >= otherwise) the one nearest to
+    // reference + the flow at reference + half the pattern's size (5 x 5 window, rounded to
+    // whole pixels, the point clamped onto the flow field) wins; without one, the best.
+    // previous and current then need ROIs of one size, which the flow runs between.
+    int findPatternOF(LxImage* previous, LxImage* current, LxImage* pattern, MatchMethod method, float threshold,
+                      QPoint& reference, QPoint& position, float& value);
+    // Lucas-Kanade flow from previous to current between their ROIs (four ROIs of one size),
+    // window.x by window.y (at least 1 x 1). Velocity planes hold 128 + 16 v, rounded and
+    // saturated: 128 is still, one step 1/16 pixel, x to the right, y down.
+    int findOpticalFlowLK(LxImage* previous, LxImage* current, LxImage* velocityX, LxImage* velocityY,
+                          QPoint window);
+    // The mean velocity over previous's ROI in pixels, from the 8-bit planes above.
+    int findMeanOpticalFlowLK(LxImage* previous, LxImage* current, double& meanX, double& meanY, QPoint window);
     // (end of pattern and motion search)
 
     // --- stitch-point search ---
-
+    // point: where second's pixel (0, 0) lies in first's coordinates when second joins first
+    // on `side`, overlapping by percent of first's height (Bottom, Top) or width (Right, Left).
+    // Sides other than the four, two-channel images and percents that leave a strip or the
+    // search template empty are refused before the search. Both ROIs are kept.
+    int findStitchPoint(LxImage* first, LxImage* second, StitchSide side, int percent, QPoint& point);
     // (end of stitch-point search)
 
     // --- contours and regions ---

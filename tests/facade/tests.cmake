@@ -19,3 +19,5 @@ add_test(NAME facade.thread_check COMMAND facade_thread_check 1)
 list(APPEND IP_FACADE_TEST_SOURCES facade/geometry_test.cpp facade/hostile_geometry_test.cpp)
 # Tone mapping is checked against its operator called directly.
 cmake_language(DEFER CALL target_link_libraries facade_tests PRIVATE FreeImage::FreeImage)
+list(APPEND IP_FACADE_TEST_SOURCES facade/search_test.cpp facade/stitch_test.cpp facade/optical_flow_test.cpp
+     facade/hostile_search_test.cpp ${PROJECT_SOURCE_DIR}/ImageProcessor/optical_flow.cpp)
