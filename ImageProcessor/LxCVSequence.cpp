@@ -1,4 +1,5 @@
 #include "ImageProcessor/LxCVSequence.h"
+#include "ImageProcessor/operation.h"
 
 #include <opencv2/core/core_c.h>
 #include <opencv2/imgproc/imgproc_c.h>
@@ -13,18 +14,6 @@ namespace {
 using PointBlock = LxCVSequence::PointBlock;
 
 constexpr int kPointSize = int(sizeof(CvPoint));
-
-// OpenCV's boxes and moments are floating point: NaN and values beyond int must not reach
-// a plain conversion, which would be undefined.
-int truncated(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
 
 // Like the image allocators, no block of 2^31 bytes or more.
 PointBlock* newBlock(qint64 bytes) {
@@ -174,7 +163,7 @@ QPoint LxCVSequence::calculateCoG() {
         cvMoments(polygon.wrap(block->data, count), &moments, 0);
         if (moments.m00 == 0.0)
             return QPoint(0, 0);
-        return QPoint(truncated(moments.m10 / moments.m00), truncated(moments.m01 / moments.m00));
+        return QPoint(lx_op::truncToInt(moments.m10 / moments.m00), lx_op::truncToInt(moments.m01 / moments.m00));
     } catch (...) {
         return QPoint(0, 0);
     }
@@ -227,14 +216,14 @@ void LxCVSequence::calculateBoundingEllipse() {
         }
     }
     const QRect& r = boundingRect;
-    ellipseCentre = QPoint(truncated((qint64(r.left()) + r.right()) / 2), truncated((qint64(r.top()) + r.bottom()) / 2));
-    ellipseSize = QSize(truncated(qint64(r.right()) - r.left() + 1), truncated(qint64(r.bottom()) - r.top() + 1));
+    ellipseCentre = QPoint(lx_op::truncToInt((qint64(r.left()) + r.right()) / 2), lx_op::truncToInt((qint64(r.top()) + r.bottom()) / 2));
+    ellipseSize = QSize(lx_op::truncToInt(qint64(r.right()) - r.left() + 1), lx_op::truncToInt(qint64(r.bottom()) - r.top() + 1));
     ellipseAngle = 0.0;
 }
 
 void LxCVSequence::setBoundingEllipse(CvBox2D box) {
-    ellipseCentre = QPoint(truncated(box.center.x), truncated(box.center.y));
-    ellipseSize = QSize(truncated(box.size.width), truncated(box.size.height));
+    ellipseCentre = QPoint(lx_op::truncToInt(box.center.x), lx_op::truncToInt(box.center.y));
+    ellipseSize = QSize(lx_op::truncToInt(box.size.width), lx_op::truncToInt(box.size.height));
     ellipseAngle = double(box.angle);
 }
 

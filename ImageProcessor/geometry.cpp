@@ -41,18 +41,6 @@ bool holdsBlock(const LxImage* image, qint64 w, qint64 h) {
     return w <= 0 || h <= 0 || covers(image, 0, 0, w, h);
 }
 
-// Truncation toward zero into int; out-of-range values saturate and NaN gives 0, so a
-// hostile parameter cannot make the conversion undefined.
-int truncToInt(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
-
 using ResizeFn = IppStatus (*)(const Ipp8u*, IppiSize, int, IppiRect, Ipp8u*, int, IppiRect, double, double, double,
                                double, int, Ipp8u*);
 

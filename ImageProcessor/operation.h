@@ -30,6 +30,18 @@
 
 namespace lx_op {
 
+// Truncation toward zero into int; out-of-range values saturate and NaN gives 0, so a hostile
+// parameter or OpenCV's floating-point results cannot make the conversion undefined.
+inline int truncToInt(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
+}
+
 inline IppiSize roiSize(const LxImage* image) { return IppiSize{image->roi.width, image->roi.height}; }
 
 inline bool emptySize(IppiSize size) { return size.width <= 0 || size.height <= 0; }
