@@ -207,6 +207,20 @@ public:
     // (end of geometry, compositing and drawing)
 
     // --- measurement and signal ---
+    // From pixel (0, 0) with the ROI's size; channel (0-2) picks the sample of a three-channel
+    // image. Positions are the first occurrences. After a primitive error nothing is written.
+    int findMinMax(LxImage* image, int channel, int& min, int& max, QPoint& minPos, QPoint& maxPos);
+    // min and max hold one entry per channel; alpha is not measured (0 and 0).
+    int minMax(LxImage* image, int* min, int* max);
+    // A one-channel image's ROI binned over [0, 255) into `bins` counts, normalised to sum to
+    // normFactor unless it is 0; mean is the mean bin of the normalised histogram (0.0 without).
+    // The mask (0 = left out) has the ROI's size.
+    int createHistogram(unsigned int* histogram, double* mean, LxImage* image, LxImage* mask, int normFactor,
+                        int bins);
+    // The same inside the outline (its points' rectangle placed by the offset); the ROI is left
+    // on that rectangle.
+    int createHistogram(unsigned int* histogram, double* mean, LxImage* image, LxCVSequence* region, int normFactor,
+                        int bins);
 
     // (end of measurement and signal)
 

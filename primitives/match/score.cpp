@@ -46,11 +46,46 @@ struct WindowSums {
     Ipp64s* q;
 };
 
-IP_INLINE void add_row(Ipp64s* colS, Ipp64s* colQ, const Ipp8u* row, int width, int sign) {
+IP_INLINE void add_row(Ipp64s* colS, Ipp64s* colQ, const Ipp8u* row, int width) {
     for (int x = 0; x < width; ++x) {
         const Ipp64s v = row[x];
-        colS[x] += sign * v;
-        colQ[x] += sign * v * v;
+        colS[x] += v;
+        colQ[x] += v * v;
+    }
+}
+
+#if IP_ISA >= IP_ISA_SSE2
+// col[0..3] += the four 32-bit lanes of d, sign-extended.
+IP_INLINE void add_wide(Ipp64s* col, __m128i d) {
+    const __m128i sign = _mm_srai_epi32(d, 31);
+    __m128i* c = reinterpret_cast<__m128i*>(col);
+    _mm_storeu_si128(c, _mm_add_epi64(_mm_loadu_si128(c), _mm_unpacklo_epi32(d, sign)));
+    _mm_storeu_si128(c + 1, _mm_add_epi64(_mm_loadu_si128(c + 1), _mm_unpackhi_epi32(d, sign)));
+}
+#endif
+
+// The column sums move down a row: `in` enters, `out` leaves. Each column changes by an exact
+// integer, so the order of the updates does not matter.
+IP_INLINE void slide_columns(Ipp64s* colS, Ipp64s* colQ, const Ipp8u* in, const Ipp8u* out, int width) {
+    int x = 0;
+#if IP_ISA >= IP_ISA_SSE2
+    const __m128i z = _mm_setzero_si128();
+    // Pairs (entering, leaving) weighted +1, -1: their sum is the change of S, and the pairs
+    // against themselves so weighted the change of Q, both exact in 32 bits.
+    const __m128i weights = _mm_set_epi16(-1, 1, -1, 1, -1, 1, -1, 1);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i pairs = _mm_unpacklo_epi8(load8(in + x), load8(out + x));
+        const __m128i lo = _mm_unpacklo_epi8(pairs, z), hi = _mm_unpackhi_epi8(pairs, z);
+        add_wide(colS + x, _mm_madd_epi16(lo, weights));
+        add_wide(colS + x + 4, _mm_madd_epi16(hi, weights));
+        add_wide(colQ + x, _mm_madd_epi16(lo, _mm_mullo_epi16(lo, weights)));
+        add_wide(colQ + x + 4, _mm_madd_epi16(hi, _mm_mullo_epi16(hi, weights)));
+    }
+#endif
+    for (; x < width; ++x) {
+        const Ipp64s a = in[x], b = out[x];
+        colS[x] += a - b;
+        colQ[x] += a * a - b * b;
     }
 }
 
@@ -58,10 +93,10 @@ IP_INLINE void add_row(Ipp64s* colS, Ipp64s* colQ, const Ipp8u* row, int width, 
 IP_INLINE void window_row(const WindowSums& w, const Ipp8u* pSrc, int srcStep, IppiSize src, IppiSize tpl, int y) {
     if (y == 0) {
         for (int x = 0; x < src.width; ++x) w.colS[x] = 0, w.colQ[x] = 0;
-        for (int r = 0; r < tpl.height; ++r) add_row(w.colS, w.colQ, row_at(pSrc, srcStep, r), src.width, 1);
+        for (int r = 0; r < tpl.height; ++r) add_row(w.colS, w.colQ, row_at(pSrc, srcStep, r), src.width);
     } else {
-        add_row(w.colS, w.colQ, row_at(pSrc, srcStep, y + tpl.height - 1), src.width, 1);
-        add_row(w.colS, w.colQ, row_at(pSrc, srcStep, y - 1), src.width, -1);
+        slide_columns(w.colS, w.colQ, row_at(pSrc, srcStep, y + tpl.height - 1), row_at(pSrc, srcStep, y - 1),
+                      src.width);
     }
     Ipp64s s = 0, q = 0;
     for (int x = 0; x < tpl.width; ++x) s += w.colS[x], q += w.colQ[x];
