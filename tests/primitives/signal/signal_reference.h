@@ -17,12 +17,16 @@ struct Bin {
 inline std::vector<Bin> dft(const std::vector<double>& x) {
     const int64_t n = int64_t(x.size());
     std::vector<Bin> out(size_t(n / 2 + 1));
+    std::vector<Bin> roots(static_cast<size_t>(n));
+    for (int64_t r = 0; r < n; ++r) {
+        const long double a = 2 * kPi * (long double)r / (long double)n;
+        roots[size_t(r)] = {std::cos(a), std::sin(a)};
+    }
     for (int64_t k = 0; k <= n / 2; ++k) {
         long double re = 0, im = 0;
-        for (int64_t j = 0; j < n; ++j) {
-            const long double a = 2 * kPi * (long double)((j * k) % n) / (long double)n;
-            re += x[size_t(j)] * std::cos(a);
-            im -= x[size_t(j)] * std::sin(a);
+        for (int64_t j = 0, r = 0; j < n; ++j, r = (r + k) % n) {
+            re += x[size_t(j)] * roots[size_t(r)].re;
+            im -= x[size_t(j)] * roots[size_t(r)].im;
         }
         out[size_t(k)] = {re, im};
     }
