@@ -16,3 +16,4 @@ list(APPEND IP_FACADE_TEST_SOURCES facade/sequence_test.cpp facade/contours_test
 add_executable(facade_thread_check facade/thread_check.cpp)
 target_link_libraries(facade_thread_check PRIVATE ImageProcessor)
 add_test(NAME facade.thread_check COMMAND facade_thread_check 1)
+list(APPEND IP_FACADE_TEST_SOURCES facade/signal_test.cpp)
