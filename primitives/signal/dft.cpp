@@ -13,6 +13,7 @@
 #include "primitives/core/workbuf.h"
 #include "primitives/signal/dft_small.h"
 #include "primitives/signal/dft_spec.h"
+#include "primitives/signal/signal_kernel.h"
 
 namespace IP_NS {
 namespace {
@@ -368,12 +369,14 @@ IP_DEFINE(ippsDFTFwd_RToCCS_64f)(const Ipp64f* pSrc, Ipp64f* pDst, const IppsDFT
             work = own.get();
         }
     }
-    forward(pSrc, pDst, pDFTSpec, work);
-    const int total = pDFTSpec->n % 2 == 0 ? pDFTSpec->n + 2 : pDFTSpec->n + 1;
-    if (pDFTSpec->fwdScale) {
-        const double k = pDFTSpec->scale;
-        for (int i = 0; i < total; ++i) pDst[i] *= k;
-    }
+    in_double_precision([&]() IP_LAMBDA_INLINE {
+        forward(pSrc, pDst, pDFTSpec, work);
+        const int total = pDFTSpec->n % 2 == 0 ? pDFTSpec->n + 2 : pDFTSpec->n + 1;
+        if (pDFTSpec->fwdScale) {
+            const double k = pDFTSpec->scale;
+            for (int i = 0; i < total; ++i) pDst[i] *= k;
+        }
+    });
     pDst[1] = 0.0;
     if (pDFTSpec->n % 2 == 0) pDst[pDFTSpec->n + 1] = 0.0;
     return ippStsNoErr;
