@@ -372,10 +372,8 @@ IP_DEFINE(ippsDFTFwd_RToCCS_64f)(const Ipp64f* pSrc, Ipp64f* pDst, const IppsDFT
     in_double_precision([&]() IP_LAMBDA_INLINE {
         forward(pSrc, pDst, pDFTSpec, work);
         const int total = pDFTSpec->n % 2 == 0 ? pDFTSpec->n + 2 : pDFTSpec->n + 1;
-        if (pDFTSpec->fwdScale) {
-            const double k = pDFTSpec->scale;
-            for (int i = 0; i < total; ++i) pDst[i] *= k;
-        }
+        const double k = pDFTSpec->fwdScale ? pDFTSpec->scale : 1.0;
+        for (int i = 0; i < total; ++i) pDst[i] = canonical(pDst[i] * k);
     });
     pDst[1] = 0.0;
     if (pDFTSpec->n % 2 == 0) pDst[pDFTSpec->n + 1] = 0.0;

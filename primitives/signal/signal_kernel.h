@@ -27,6 +27,17 @@ IP_INLINE void in_double_precision(Body body) {
 #endif
 }
 
+// NaN results in one bit pattern. Where infinities meet, the builds make the same NaNs but
+// not with the same sign: x + (-y) and x - y are interchangeable for every other value, and
+// compilers and vector forms take either.
+IP_INLINE double canonical(double v) {
+    if (v == v) return v;
+    const Ipp64u quiet = 0x7FF8000000000000ull;
+    double nan;
+    __builtin_memcpy(&nan, &quiet, sizeof nan);
+    return nan;
+}
+
 } // namespace
 } // namespace IP_NS
 

@@ -31,6 +31,7 @@ IP_DEFINE(ippsMagnitude_64fc)(const Ipp64fc* pSrc, Ipp64f* pDst, int len) {
         }
 #endif
         for (; i < len; ++i) pDst[i] = std::sqrt(pSrc[i].re * pSrc[i].re + pSrc[i].im * pSrc[i].im);
+        for (i = 0; i < len; ++i) pDst[i] = canonical(pDst[i]);
     });
     return ippStsNoErr;
 }
@@ -68,8 +69,8 @@ IP_DEFINE(ippsGoertz_64fc)(const Ipp64fc* pSrc, int len, Ipp64fc* pVal, Ipp64f r
             p = np, q = nq;
         }
 #endif
-        pVal->re = c * p - s * q - p1;
-        pVal->im = s * p + c * q - q1;
+        pVal->re = canonical(c * p - s * q - p1);
+        pVal->im = canonical(s * p + c * q - q1);
     });
     return ippStsNoErr;
 }
