@@ -31,12 +31,47 @@ Ipp64fc unit_root(std::int64_t j, std::int64_t len) {
     return {double(std::cos(a)), double(-std::sin(a))};
 }
 
+// table[j] = e^(-2 pi i j / len) for j < count (count <= len). Only the first quarter of the
+// circle (eighth, for lengths divisible by 8; half, for lengths not divisible by 4) comes from
+// the trigonometric functions; the rest follows by exact swaps and sign changes, which keeps
+// set-up cheap and the table exactly symmetric.
+bool unit_roots(Ipp64fc* table, std::int64_t len, std::int64_t count) {
+    if (len % 4 != 0) {
+        for (std::int64_t j = 0; j < count; ++j)
+            table[j] = 2 * j <= len ? unit_root(j, len) : Ipp64fc{table[len - j].re, -table[len - j].im};
+        return true;
+    }
+    const std::int64_t quarter = len / 4;
+    Ipp64fc* base = complex_table(quarter + 1); // cos and sin of 2 pi r / len, r <= len / 4
+    if (!base) return false;
+    for (std::int64_t r = 0; r <= quarter; ++r) {
+        if (len % 8 == 0 && 2 * r > quarter) {
+            base[r] = {base[quarter - r].im, base[quarter - r].re};
+            continue;
+        }
+        const Ipp64fc w = unit_root(r, len);
+        base[r] = {w.re, -w.im};
+    }
+    for (std::int64_t j = 0; j < count; ++j) {
+        const std::int64_t q = j / quarter, r = j % quarter;
+        const double c = base[r].re, s = base[r].im;
+        double cj, sj; // of the whole angle: q quarter turns on
+        switch (q) {
+        case 0: cj = c, sj = s; break;
+        case 1: cj = -s, sj = c; break;
+        case 2: cj = -c, sj = -s; break;
+        default: cj = s, sj = -c; break;
+        }
+        table[j] = {cj, -sj};
+    }
+    ippFree(base);
+    return true;
+}
+
 bool fill_roots(IpDftComplex& c, int len) {
     c.len = len;
     c.roots = complex_table(len);
-    if (!c.roots) return false;
-    for (int j = 0; j < len; ++j) c.roots[j] = unit_root(j, len);
-    return true;
+    return c.roots && unit_roots(c.roots, len, len);
 }
 
 // Trial division of `rem` by 3, 5, 7, ... (each as often as it divides) while the divisor's
@@ -87,7 +122,13 @@ IppStatus plan_chirp(IppsDFTSpec_R_64f* s, int len) {
     s->chirp = complex_table(len);
     if (!s->chirp) return ippStsMemAllocErr;
     const std::int64_t wrap = 2 * std::int64_t(len);
+    // (len - k)^2 = k^2 + len^2 (mod 2 len): the second half repeats the first, negated when len is odd.
+    const double mirror = len % 2 ? -1.0 : 1.0;
     for (std::int64_t k = 0; k < len; ++k) {
+        if (2 * k > len) {
+            s->chirp[k] = {mirror * s->chirp[len - k].re, mirror * s->chirp[len - k].im};
+            continue;
+        }
         const std::int64_t r = (k * k) % wrap; // the angle pi k^2 / len taken modulo 2 pi
         const long double a = kPi * (long double)r / (long double)len;
         s->chirp[k] = {double(std::cos(a)), double(std::sin(a))};
@@ -107,9 +148,7 @@ IppStatus plan_chirp(IppsDFTSpec_R_64f* s, int len) {
     if (!b) return ippStsMemAllocErr;
     for (int t = 0; t < M; ++t) b[t] = {0.0L, 0.0L};
     for (std::int64_t t = 0; t < len; ++t) {
-        const std::int64_t r = (t * t) % wrap;
-        const long double a = kPi * (long double)r / (long double)len;
-        b[t] = {std::cos(a), std::sin(a)};
+        b[t] = {s->chirp[t].re, s->chirp[t].im};
         if (t > 0) b[M - t] = b[t];
     }
     for (int i = 1, j = 0; i < M; ++i) { // bit reversal
@@ -122,10 +161,11 @@ IppStatus plan_chirp(IppsDFTSpec_R_64f* s, int len) {
             b[j] = t;
         }
     }
+    // The twiddles from the inner transform's table; the sums run in extended precision.
     for (int half = 1; half < M; half *= 2)
         for (int j = 0; j < half; ++j) {
-            const long double a = -kPi * (long double)j / (long double)half;
-            const long double wr = std::cos(a), wi = std::sin(a);
+            const Ipp64fc w = inner.roots[std::int64_t(j) * (M / (2 * half))];
+            const long double wr = w.re, wi = w.im;
             for (int start = 0; start < M; start += 2 * half) {
                 Lc& x = b[start + j];
                 Lc& y = b[start + j + half];
@@ -178,7 +218,7 @@ IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
     s->half = 1;
     s->recombine = complex_table(n / 4 + 1);
     if (!s->recombine) return ippStsMemAllocErr;
-    for (int k = 0; k <= n / 4; ++k) s->recombine[k] = unit_root(k, n);
+    if (!unit_roots(s->recombine, n, n / 4 + 1)) return ippStsMemAllocErr;
     IpDftComplex& c = s->core;
     const bool pow2 = power_of_two(n);
     if (factor_list(m, true, c)) {
