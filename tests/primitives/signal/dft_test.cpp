@@ -2,6 +2,7 @@
 // the CCS layout and its bounds, builds agreeing to the bit, and the checks in order.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -130,6 +131,25 @@ TEST_P(DftBuilds, AgreesWithGenericBuildToTheBitWithAnyBuffer) {
         ASSERT_EQ(ip.ippsDFTFwd_RToCCS_64f(x.data(), buffered.data(), spec.p, work.data() + 3), ippStsNoErr);
         EXPECT_EQ(std::memcmp(mine.data(), buffered.data(), sizeof(double) * size_t(ccsLength(n))), 0)
             << "n " << n;
+    }
+}
+
+// Infinities make NaNs along different paths in different builds; the bits still agree.
+TEST_P(DftBuilds, NonFiniteSignalsAgreeWithGenericBuild) {
+    const Primitives generic{0};
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int n : {8, 21, 97, 101, 202, 1000}) {
+        std::vector<double> x(static_cast<size_t>(n), 1.0);
+        x[1] = inf;
+        x[size_t(n / 2)] = -inf;
+        x[size_t(n - 1)] = std::numeric_limits<double>::quiet_NaN();
+        Spec spec(ip, n, IPP_FFT_DIV_FWD_BY_N);
+        Out mine(n), theirs(n);
+        ASSERT_EQ(ip.ippsDFTFwd_RToCCS_64f(x.data(), mine.data(), spec.p, nullptr), ippStsNoErr);
+        ASSERT_EQ(generic.ippsDFTFwd_RToCCS_64f(x.data(), theirs.data(), spec.p, nullptr), ippStsNoErr);
+        EXPECT_EQ(std::memcmp(mine.data(), theirs.data(), sizeof(double) * size_t(ccsLength(n))), 0) << "n " << n;
+        EXPECT_TRUE(std::isnan(mine.data()[0])) << "n " << n;
+        EXPECT_TRUE(mine.guardsIntact(n));
     }
 }
 
