@@ -1,4 +1,4 @@
-// Forward real DFT into the packed CCS layout, and the life of its specification record.
+// Forward real DFT into the packed CCS layout, and the life of its record.
 //
 // Every transform is a sequence of self-sorting (Stockham) passes between two buffers, so no
 // pass reorders; the real signal of even length is read in place as n / 2 complex pairs and

@@ -1,4 +1,4 @@
-// The real-DFT specification record: one layout for every build, filled by the shared plan
+// The real-DFT record: one layout for every build, filled by the shared plan
 // builder (so that all builds transform with the very same tables) and read by the kernels.
 #ifndef IP_SIGNAL_DFT_SPEC_H
 #define IP_SIGNAL_DFT_SPEC_H

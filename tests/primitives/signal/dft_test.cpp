@@ -209,7 +209,7 @@ TEST_P(DftBuilds, ChecksInOrderAndWritesNothing) {
         IppsDFTSpec_R_64f* out = sentinel;
         EXPECT_EQ(ip.ippsDFTInitAlloc_R_64f(c.nullOut ? nullptr : &out, c.n, c.flag, ippAlgHintNone), c.status)
             << c.name;
-        EXPECT_EQ(out, sentinel) << c.name << ": no specification returned";
+        EXPECT_EQ(out, sentinel) << c.name << ": no record returned";
     }
 
     Spec spec(ip, 12, IPP_FFT_DIV_INV_BY_N);
