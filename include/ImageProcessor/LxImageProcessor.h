@@ -222,6 +222,12 @@ public:
     int createHistogram(unsigned int* histogram, double* mean, LxImage* image, LxCVSequence* region, int normFactor,
                         int bins);
 
+    // Hash of the text's Latin-1 bytes: h = 31 h + byte, modulo 2^32.
+    int hashSJ(const QString& text, unsigned int& hash);
+    // |X(k)| of the unscaled DFT of `length` reals, k = 0 .. length / 2 (ceil((length + 1) / 2) values).
+    int dft(double* signal, double* magnitudes, int length);
+    // |sum_j x(j) e^(2 pi i f (length - j))| of `length` complex values (re, im pairs), 0 <= f < 1.
+    int dftGoertz(double* signal, double& magnitude, double frequency, int length);
     // (end of measurement and signal)
 
     // --- pattern and motion search ---

@@ -22,3 +22,4 @@ cmake_language(DEFER CALL target_link_libraries facade_tests PRIVATE FreeImage::
 list(APPEND IP_FACADE_TEST_SOURCES facade/search_test.cpp facade/stitch_test.cpp facade/optical_flow_test.cpp
      facade/hostile_search_test.cpp ${PROJECT_SOURCE_DIR}/ImageProcessor/optical_flow.cpp)
 list(APPEND IP_FACADE_TEST_SOURCES facade/measurement_test.cpp facade/hostile_measurement_test.cpp)
+list(APPEND IP_FACADE_TEST_SOURCES facade/signal_test.cpp)

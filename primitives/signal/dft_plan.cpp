@@ -1,0 +1,249 @@
+// Method choice and tables of the real DFT, compiled once for all builds: a record made under
+// one build may be used under another, and every build must read the same twiddles.
+#include "primitives/signal/dft_spec.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr int kMaxFactor = 75;
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+bool power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// A table of `count` complex values; null when the allocator cannot return that many bytes.
+Ipp64fc* complex_table(std::int64_t count) {
+    if (count < 1 || count > INT_MAX / std::int64_t(sizeof(Ipp64fc))) return nullptr;
+    return static_cast<Ipp64fc*>(ippMalloc(int(count * std::int64_t(sizeof(Ipp64fc)))));
+}
+
+// e^(-2 pi i j / len) from the extended-precision functions; the quarter turns exactly, so
+// that the real bins of a real signal get no imaginary residue from them.
+Ipp64fc unit_root(std::int64_t j, std::int64_t len) {
+    j %= len;
+    if (j == 0) return {1.0, 0.0};
+    if (4 * j == len) return {0.0, -1.0};
+    if (2 * j == len) return {-1.0, 0.0};
+    if (4 * j == 3 * len) return {0.0, 1.0};
+    const long double a = 2.0L * kPi * (long double)j / (long double)len;
+    return {double(std::cos(a)), double(-std::sin(a))};
+}
+
+// table[j] = e^(-2 pi i j / len) for j < count (count <= len). Only the first quarter of the
+// circle (eighth, for lengths divisible by 8; half, for lengths not divisible by 4) comes from
+// the trigonometric functions; the rest follows by exact swaps and sign changes, which keeps
+// set-up cheap and the table exactly symmetric.
+bool unit_roots(Ipp64fc* table, std::int64_t len, std::int64_t count) {
+    if (len % 4 != 0) {
+        for (std::int64_t j = 0; j < count; ++j)
+            table[j] = 2 * j <= len ? unit_root(j, len) : Ipp64fc{table[len - j].re, -table[len - j].im};
+        return true;
+    }
+    const std::int64_t quarter = len / 4;
+    Ipp64fc* base = complex_table(quarter + 1); // cos and sin of 2 pi r / len, r <= len / 4
+    if (!base) return false;
+    for (std::int64_t r = 0; r <= quarter; ++r) {
+        if (len % 8 == 0 && 2 * r > quarter) {
+            base[r] = {base[quarter - r].im, base[quarter - r].re};
+            continue;
+        }
+        const Ipp64fc w = unit_root(r, len);
+        base[r] = {w.re, -w.im};
+    }
+    for (std::int64_t j = 0; j < count; ++j) {
+        const std::int64_t q = j / quarter, r = j % quarter;
+        const double c = base[r].re, s = base[r].im;
+        double cj, sj; // of the whole angle: q quarter turns on
+        switch (q) {
+        case 0: cj = c, sj = s; break;
+        case 1: cj = -s, sj = c; break;
+        case 2: cj = -c, sj = -s; break;
+        default: cj = s, sj = -c; break;
+        }
+        table[j] = {cj, -sj};
+    }
+    ippFree(base);
+    return true;
+}
+
+bool fill_roots(IpDftComplex& c, int len) {
+    c.len = len;
+    c.roots = complex_table(len);
+    return c.roots && unit_roots(c.roots, len, len);
+}
+
+// Trial division of `rem` by 3, 5, 7, ... (each as often as it divides) while the divisor's
+// square does not exceed what is left. False when a divisor above 75 would be needed.
+bool odd_factors(int& rem, IpDftComplex& c) {
+    for (int d = 3; std::int64_t(d) * d <= rem; d += 2) {
+        if (d > kMaxFactor) return false;
+        while (rem % d == 0) {
+            c.factors[c.count++] = d;
+            rem /= d;
+        }
+    }
+    return true;
+}
+
+// The factor list of a mixed-radix length: true when the search was not abandoned, found a
+// factor and left a cofactor of at most 75 (which joins the list).
+bool factor_list(int len, bool takeFours, IpDftComplex& c) {
+    c.count = 0;
+    int rem = len;
+    if (takeFours) {
+        while (rem % 4 == 0) {
+            c.factors[c.count++] = 4;
+            rem /= 4;
+        }
+        if (rem % 2 == 0) {
+            c.factors[c.count++] = 2;
+            rem /= 2;
+        }
+    }
+    if (!odd_factors(rem, c) || c.count == 0 || rem > kMaxFactor) {
+        c.count = 0;
+        return false;
+    }
+    if (rem > 1) c.factors[c.count++] = rem;
+    return true;
+}
+
+// The chirp tables for a complex transform of length len: c[k] = e^(pi i k^2 / len) and the
+// spectrum of the filter c[|t|] (wrapped onto the inner power-of-two length M), divided by M.
+// The filter's transform runs once here, in extended precision.
+IppStatus plan_chirp(IppsDFTSpec_R_64f* s, int len) {
+    std::int64_t m = 1;
+    while (m < 2 * std::int64_t(len) - 1) m *= 2;
+    if (m > INT_MAX) return ippStsMemAllocErr;
+    const int M = int(m);
+    s->chirpLen = len;
+    s->chirp = complex_table(len);
+    if (!s->chirp) return ippStsMemAllocErr;
+    const std::int64_t wrap = 2 * std::int64_t(len);
+    // (len - k)^2 = k^2 + len^2 (mod 2 len): the second half repeats the first, negated when len is odd.
+    const double mirror = len % 2 ? -1.0 : 1.0;
+    for (std::int64_t k = 0; k < len; ++k) {
+        if (2 * k > len) {
+            s->chirp[k] = {mirror * s->chirp[len - k].re, mirror * s->chirp[len - k].im};
+            continue;
+        }
+        const std::int64_t r = (k * k) % wrap; // the angle pi k^2 / len taken modulo 2 pi
+        const long double a = kPi * (long double)r / (long double)len;
+        s->chirp[k] = {double(std::cos(a)), double(std::sin(a))};
+    }
+    IpDftComplex& inner = s->core;
+    factor_list(M, true, inner);
+    if (!fill_roots(inner, M)) return ippStsMemAllocErr;
+    s->filter = complex_table(M);
+    if (!s->filter) return ippStsMemAllocErr;
+
+    // Extended-precision radix-2 transform of the filter, in a temporary.
+    struct Lc {
+        long double re, im;
+    };
+    if (m > INT_MAX / std::int64_t(sizeof(Lc))) return ippStsMemAllocErr;
+    Lc* b = static_cast<Lc*>(ippMalloc(int(m * std::int64_t(sizeof(Lc)))));
+    if (!b) return ippStsMemAllocErr;
+    for (int t = 0; t < M; ++t) b[t] = {0.0L, 0.0L};
+    for (std::int64_t t = 0; t < len; ++t) {
+        b[t] = {s->chirp[t].re, s->chirp[t].im};
+        if (t > 0) b[M - t] = b[t];
+    }
+    for (int i = 1, j = 0; i < M; ++i) { // bit reversal
+        int bit = M >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j |= bit;
+        if (i < j) {
+            const Lc t = b[i];
+            b[i] = b[j];
+            b[j] = t;
+        }
+    }
+    // The twiddles from the inner transform's table; the sums run in extended precision.
+    for (int half = 1; half < M; half *= 2)
+        for (int j = 0; j < half; ++j) {
+            const Ipp64fc w = inner.roots[std::int64_t(j) * (M / (2 * half))];
+            const long double wr = w.re, wi = w.im;
+            for (int start = 0; start < M; start += 2 * half) {
+                Lc& x = b[start + j];
+                Lc& y = b[start + j + half];
+                const long double tr = y.re * wr - y.im * wi, ti = y.re * wi + y.im * wr;
+                y = {x.re - tr, x.im - ti};
+                x = {x.re + tr, x.im + ti};
+            }
+        }
+    for (int k = 0; k < M; ++k) s->filter[k] = {double(b[k].re / M), double(b[k].im / M)};
+    ippFree(b);
+
+    // Two buffers of the inner length.
+    const std::int64_t work = 2 * m * std::int64_t(sizeof(Ipp64fc)) + 32;
+    if (work > INT_MAX) return ippStsMemAllocErr;
+    s->workBytes = int(work);
+    return ippStsNoErr;
+}
+
+} // namespace
+
+extern "C" {
+
+IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
+    const int n = s->n;
+    s->scale = s->fwdScale && s->invScale ? double(1.0L / std::sqrt((long double)n)) : 1.0 / n;
+    if (n <= 16) {
+        s->method = kDftSmall;
+        return ippStsNoErr;
+    }
+    if (n % 2 == 1) {
+        IpDftComplex& c = s->core;
+        if (factor_list(n, false, c)) {
+            s->method = kDftFactors;
+            if (!fill_roots(c, n)) return ippStsMemAllocErr;
+            s->workBytes = 2 * 16 * n + 32; // the widened signal and a second buffer
+            return ippStsNoErr;
+        }
+        if (n <= 100) {
+            s->method = kDftDirect;
+            if (!fill_roots(c, n)) return ippStsMemAllocErr;
+            s->workBytes = 8 * n + 32;
+            return ippStsNoErr;
+        }
+        if (n >= 33554432) return ippStsSizeErr;
+        s->method = kDftChirp;
+        return plan_chirp(s, n);
+    }
+
+    const int m = n / 2;
+    s->half = 1;
+    s->recombine = complex_table(n / 4 + 1);
+    if (!s->recombine) return ippStsMemAllocErr;
+    if (!unit_roots(s->recombine, n, n / 4 + 1)) return ippStsMemAllocErr;
+    IpDftComplex& c = s->core;
+    const bool pow2 = power_of_two(n);
+    if (factor_list(m, true, c)) {
+        s->method = pow2 ? kDftPow2 : kDftFactors;
+        if (!fill_roots(c, m)) return ippStsMemAllocErr;
+        s->workBytes = 16 * m + 32; // the second buffer of the passes; the destination is the first
+        return ippStsNoErr;
+    }
+    if (m <= kMaxFactor) {
+        s->method = kDftDirect;
+        if (!fill_roots(c, m)) return ippStsMemAllocErr;
+        s->workBytes = 16 * m + 32;
+        return ippStsNoErr;
+    }
+    s->method = kDftChirp;
+    return plan_chirp(s, m);
+}
+
+void ip_dft_release(IppsDFTSpec_R_64f* s) {
+    if (!s) return;
+    ippFree(s->core.roots);
+    ippFree(s->chirp);
+    ippFree(s->filter);
+    ippFree(s->recombine);
+    ippFree(s);
+}
+
+} // extern "C"
