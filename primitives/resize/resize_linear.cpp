@@ -77,10 +77,14 @@ void horizontal_vector(const Ipp8u* s, const LinearTables& t, int safe, Ipp16s* 
     if constexpr (N == 1) {
         if (safe < 8) return horizontal_columns<1>(s, t, 0, safe, out);
         auto group = [&](int x) IP_LAMBDA_INLINE {
-            Ipp16u p[8];
-            for (int k = 0; k < 8; ++k) p[k] = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k]));
-            const __m128i v = _mm_setr_epi16(short(p[0]), short(p[1]), short(p[2]), short(p[3]), short(p[4]),
-                                             short(p[5]), short(p[6]), short(p[7]));
+            // Two columns per 32-bit lane, assembled in general registers: eight 16-bit stores
+            // read back as one vector would stall store forwarding.
+            auto two = [&](int k) IP_LAMBDA_INLINE {
+                const Ipp32u lo = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k]));
+                const Ipp32u hi = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k + 1]));
+                return _mm_cvtsi32_si128(int(lo | hi << 16));
+            };
+            const __m128i v = _mm_unpacklo_epi64(_mm_unpacklo_epi32(two(0), two(2)), _mm_unpacklo_epi32(two(4), two(6)));
             const __m128i a = madd_i16(widen_lo_u8(v), load16(t.xw + x));
             const __m128i b = madd_i16(widen_hi_u8(v), load16(t.xw + x + 4));
             store16(out + x, pack_i32_to_i16(round_h(a), round_h(b)));

@@ -1,7 +1,7 @@
 // Supersampling: each destination pixel is the coverage-weighted sum of the source pixels
 // under its preimage, scaled by xFactor x yFactor. With whole reduction ratios every coverage
 // is 0 or 1 and the sums are exact integers rounded half up; ratio pairs from 2, 4, 8 and 16
-// have block routines with the ratios fixed at compile time.
+// have block routines with the ratios fixed at compile time, summing 16-bit columns.
 #include "primitives/resize/resize_kernel.h"
 
 namespace IP_NS {
@@ -84,13 +84,80 @@ void fractional(const ResizeJob& j) {
     }
 }
 
+// Block ratios: per destination row the KY source rows (edge replicated) are summed column by
+// column into 16-bit sums (at most 16 x 255), the columns past the image take the edge column's
+// sum, and KX adjacent column sums make a pixel: at most 65280, rounded half up by a shift since
+// KX x KY is a power of two. Columns are [c0, c0 + wa KX) of the source, c0 = x0 KX - ox.
+template <int N, int KY>
+IP_INLINE void column_sums(const Ipp8u* const* rows, size_t from, size_t count, Ipp16u* out) {
+    size_t i = 0;
+#if IP_ISA >= IP_ISA_SSE2
+    if (count >= 16) {
+        auto block = [&](size_t k) IP_LAMBDA_INLINE {
+            __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+            for (int r = 0; r < KY; ++r) {
+                const __m128i v = load16(rows[r] + from + k);
+                lo = _mm_add_epi16(lo, widen_lo_u8(v));
+                hi = _mm_add_epi16(hi, widen_hi_u8(v));
+            }
+            store16(out + k, lo);
+            store16(out + k + 8, hi);
+        };
+        for (; i + 16 < count; i += 16) block(i);
+        block(count - 16);
+        return;
+    }
+#endif
+    for (; i < count; ++i) {
+        Ipp32u v = 0;
+        for (int r = 0; r < KY; ++r) v += rows[r][from + i];
+        out[i] = Ipp16u(v);
+    }
+}
+
+template <int N, int KX, int KY>
+void blocks(const ResizeJob& j, int ox, int oy) {
+    constexpr int kShift = __builtin_ctz(KX * KY);
+    constexpr Ipp32u kHalf = KX * KY / 2;
+    const int wa = j.x1 - j.x0, cols = wa * KX, sw = j.srcWidth, sh = j.srcHeight;
+    const Ipp64s c0 = Ipp64s(j.x0) * KX - ox;
+    // Columns [ka, kb) of the area's columns lie in the image.
+    const int ka = int(c0 < 0 ? (-c0 < cols ? -c0 : cols) : 0);
+    const int kb = int(sw - c0 < cols ? (sw - c0 > 0 ? sw - c0 : 0) : cols);
+    if (ka >= kb) return whole<N, KX, KY>(j, KX, ox, KY, oy);
+    Carver c{j.work};
+    Ipp16u* cs = c.take<Ipp16u>(size_t(cols) * N);
+    for (int y = j.y0; y < j.y1; ++y) {
+        const Ipp64s fy = Ipp64s(y) * KY - oy;
+        const Ipp8u* rows[KY];
+        for (int r = 0; r < KY; ++r) {
+            const Ipp64s ry = fy + r;
+            rows[r] = row_at(j.src, j.srcStep, ry < 0 ? 0 : ry >= sh ? sh - 1 : int(ry));
+        }
+        column_sums<N, KY>(rows, size_t(c0 + ka) * N, size_t(kb - ka) * N, cs + size_t(ka) * N);
+        for (int k = 0; k < ka; ++k)
+            for (int ch = 0; ch < N; ++ch) cs[size_t(k) * N + ch] = cs[size_t(ka) * N + ch];
+        for (int k = kb; k < cols; ++k)
+            for (int ch = 0; ch < N; ++ch) cs[size_t(k) * N + ch] = cs[size_t(kb - 1) * N + ch];
+        Ipp8u* d = dst_pixel(j, j.x0, y, N);
+        for (int x = 0; x < wa; ++x) {
+            const Ipp16u* p = cs + size_t(x) * KX * N;
+            for (int ch = 0; ch < N; ++ch) {
+                Ipp32u v = 0;
+                for (int i = 0; i < KX; ++i) v += p[i * N + ch];
+                d[x * N + ch] = Ipp8u((v + kHalf) >> kShift);
+            }
+        }
+    }
+}
+
 template <int N, int KX>
-void whole_blocks(const ResizeJob& j, int kx, int ox, int ky, int oy) {
+void whole_blocks(const ResizeJob& j, int ox, int ky, int oy) {
     switch (ky) {
-    case 2: return whole<N, KX, 2>(j, kx, ox, ky, oy);
-    case 4: return whole<N, KX, 4>(j, kx, ox, ky, oy);
-    case 8: return whole<N, KX, 8>(j, kx, ox, ky, oy);
-    default: return whole<N, KX, 16>(j, kx, ox, ky, oy);
+    case 2: return blocks<N, KX, 2>(j, ox, oy);
+    case 4: return blocks<N, KX, 4>(j, ox, oy);
+    case 8: return blocks<N, KX, 8>(j, ox, oy);
+    default: return blocks<N, KX, 16>(j, ox, oy);
     }
 }
 
@@ -103,10 +170,10 @@ void super(const ResizeJob& j) {
         return fractional<N>(j);
     if (!block_ratio(kx) || !block_ratio(ky)) return whole<N, 0, 0>(j, kx, ox, ky, oy);
     switch (kx) {
-    case 2: return whole_blocks<N, 2>(j, kx, ox, ky, oy);
-    case 4: return whole_blocks<N, 4>(j, kx, ox, ky, oy);
-    case 8: return whole_blocks<N, 8>(j, kx, ox, ky, oy);
-    default: return whole_blocks<N, 16>(j, kx, ox, ky, oy);
+    case 2: return whole_blocks<N, 2>(j, ox, ky, oy);
+    case 4: return whole_blocks<N, 4>(j, ox, ky, oy);
+    case 8: return whole_blocks<N, 8>(j, ox, ky, oy);
+    default: return whole_blocks<N, 16>(j, ox, ky, oy);
     }
 }
 

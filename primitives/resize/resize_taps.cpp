@@ -50,14 +50,14 @@ void horizontal_vector(const Ipp8u* s, int sw, const TapTables<T>& tt, int a, in
         const __m128i low = _mm_set1_epi32(0xFF);
         auto group = [&](int x) IP_LAMBDA_INLINE {
             const int* f = tt.first + x;
-            int q[4], r[4];
-            for (int k = 0; k < 4; ++k) __builtin_memcpy(&q[k], s + f[k], 4);
-            const __m128i g = _mm_setr_epi32(q[0], q[1], q[2], q[3]);
-            __m128i h = g;
-            if (T == 6) {
-                for (int k = 0; k < 4; ++k) __builtin_memcpy(&r[k], s + f[k] + 4, 4);
-                h = _mm_setr_epi32(r[0], r[1], r[2], r[3]);
-            }
+            // Assembled by unpacking: four 32-bit stores read back as one vector would stall
+            // store forwarding.
+            auto gather = [&](int off) IP_LAMBDA_INLINE {
+                const __m128i a = _mm_unpacklo_epi32(load4_at(s + f[0] + off), load4_at(s + f[1] + off));
+                const __m128i b = _mm_unpacklo_epi32(load4_at(s + f[2] + off), load4_at(s + f[3] + off));
+                return _mm_unpacklo_epi64(a, b);
+            };
+            const __m128i g = gather(0), h = T == 6 ? gather(4) : g;
             auto tap = [&](int t) IP_LAMBDA_INLINE {
                 const __m128i v = t < 4 ? g : h;
                 const int sh = 8 * (t & 3);
