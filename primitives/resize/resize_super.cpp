@@ -50,14 +50,15 @@ void whole(const ResizeJob& j, int kx, int ox, int ky, int oy) {
     }
 }
 
-// Fractional ratios: coverages from the shared spans, sums in single precision row by row.
+// Fractional ratios, the fallback for column spans wider than the work buffer: per pixel, each
+// source row's coverage-weighted sum, then those sums weighted by the row coverages.
 template <int N>
-void fractional(const ResizeJob& j) {
+void fractional_pixels(const ResizeJob& j, int x0, int x1) {
     const Ipp32f scale = ip_resize_area_scale(j.xFactor, j.yFactor);
     for (int y = j.y0; y < j.y1; ++y) {
         IpResizeSpan sy;
         ip_resize_span(y, j.yFactor, j.yShift, j.srcHeight, &sy);
-        for (int x = j.x0; x < j.x1; ++x) {
+        for (int x = x0; x < x1; ++x) {
             IpResizeSpan sx;
             ip_resize_span(x, j.xFactor, j.xShift, j.srcWidth, &sx);
             Ipp32f acc[N] = {};
@@ -79,6 +80,98 @@ void fractional(const ResizeJob& j) {
             for (int c = 0; c < N; ++c) {
                 const Ipp32f v = f32(f32(acc[c] * scale) + 0.5f);
                 d[c] = v >= 255.0f ? Ipp8u(255) : v > 0.0f ? Ipp8u(int(v)) : Ipp8u(0);
+            }
+        }
+    }
+}
+
+// Fractional ratios in strips of kStrip destination columns (their spans computed once per
+// strip): per destination row, the coverage-weighted sum of its source rows for every source
+// column of the strip (v: lo weighted, the rows between summed as integers, hi weighted), then
+// per pixel the coverage-weighted sum of its columns of v, each in single precision in that order.
+constexpr int kStrip = 64;
+
+IP_INLINE Ipp8u area_byte(Ipp32f sum, Ipp32f scale) {
+    const Ipp32f v = f32(f32(sum * scale) + 0.5f);
+    return v >= 255.0f ? Ipp8u(255) : v > 0.0f ? Ipp8u(int(v)) : Ipp8u(0);
+}
+
+IP_INLINE void strip_rows(const ResizeJob& j, const IpResizeSpan& sy, size_t from, size_t n, Ipp32f* v) {
+    const Ipp8u* lo = row_at(j.src, j.srcStep, sy.lo) + from;
+    const Ipp8u* hi = row_at(j.src, j.srcStep, sy.hi) + from;
+    size_t i = 0;
+#if IP_ISA >= IP_ISA_SSE2
+    const __m128 wlo = _mm_set1_ps(sy.wlo), whi = _mm_set1_ps(sy.whi);
+    for (; i + 4 <= n; i += 4) {
+        __m128 a = _mm_mul_ps(wlo, _mm_cvtepi32_ps(load4_u8_to_i32(lo + i)));
+        if (sy.hi > sy.lo) {
+            __m128i mid = _mm_setzero_si128();
+            for (int r = sy.lo + 1; r < sy.hi; ++r)
+                mid = _mm_add_epi32(mid, load4_u8_to_i32(row_at(j.src, j.srcStep, r) + from + i));
+            a = _mm_add_ps(a, _mm_cvtepi32_ps(mid));
+            a = _mm_add_ps(a, _mm_mul_ps(whi, _mm_cvtepi32_ps(load4_u8_to_i32(hi + i))));
+        }
+        store4f(v + i, a);
+    }
+#endif
+    for (; i < n; ++i) {
+        Ipp32f a = f32(sy.wlo * Ipp32f(lo[i]));
+        if (sy.hi > sy.lo) {
+            Ipp32s mid = 0;
+            for (int r = sy.lo + 1; r < sy.hi; ++r) mid += row_at(j.src, j.srcStep, r)[from + i];
+            a = f32(a + Ipp32f(mid));
+            a = f32(a + f32(sy.whi * Ipp32f(hi[i])));
+        }
+        v[i] = a;
+    }
+}
+
+template <int N>
+void fractional(const ResizeJob& j) {
+    const Ipp32f scale = ip_resize_area_scale(j.xFactor, j.yFactor);
+    // Four floats of slack for the junk lane of three-channel vectors.
+    const size_t capacity = j.workSize / sizeof(Ipp32f) - 4;
+    Ipp32f* v = reinterpret_cast<Ipp32f*>(j.work);
+    IpResizeSpan sx[kStrip];
+    for (int cx = j.x0; cx < j.x1; cx += kStrip) {
+        const int cw = j.x1 - cx < kStrip ? j.x1 - cx : kStrip;
+        for (int k = 0; k < cw; ++k) ip_resize_span(cx + k, j.xFactor, j.xShift, j.srcWidth, &sx[k]);
+        const int lo = sx[0].lo, hi = sx[cw - 1].hi;
+        if (size_t(hi - lo + 1) * N > capacity) {
+            fractional_pixels<N>(j, cx, cx + cw);
+            continue;
+        }
+        for (int y = j.y0; y < j.y1; ++y) {
+            IpResizeSpan sy;
+            ip_resize_span(y, j.yFactor, j.yShift, j.srcHeight, &sy);
+            strip_rows(j, sy, size_t(lo) * N, size_t(hi - lo + 1) * N, v);
+            Ipp8u* d = dst_pixel(j, cx, y, N);
+            for (int k = 0; k < cw; ++k) {
+                const IpResizeSpan& s = sx[k];
+                const Ipp32f* p = v + size_t(s.lo - lo) * N;
+                const int last = s.hi - s.lo;
+#if IP_ISA >= IP_ISA_SSE2
+                if (N > 1) {
+                    __m128 h = _mm_mul_ps(_mm_set1_ps(s.wlo), load4f(p));
+                    if (last > 0) {
+                        for (int m = 1; m < last; ++m) h = _mm_add_ps(h, load4f(p + m * N));
+                        h = _mm_add_ps(h, _mm_mul_ps(_mm_set1_ps(s.whi), load4f(p + last * N)));
+                    }
+                    const __m128 t = _mm_add_ps(_mm_mul_ps(h, _mm_set1_ps(scale)), _mm_set1_ps(0.5f));
+                    const __m128i q = trunc_to_i32(_mm_min_ps(_mm_set1_ps(255.0f), t));
+                    const int bytes = _mm_cvtsi128_si32(pack_i16_to_u8(pack_i32_to_i16(q, q), q));
+                    __builtin_memcpy(d + k * N, &bytes, N);
+                    continue;
+                }
+#endif
+                for (int c = 0; c < N; ++c) {
+                    Ipp32f h = f32(s.wlo * p[c]);
+                    if (last > 0) {
+                        for (int m = 1; m < last; ++m) h = f32(h + p[m * N + c]);
+                        h = f32(h + f32(s.whi * p[last * N + c]));
+                    }
+                    d[k * N + c] = area_byte(h, scale);
+                }
             }
         }
     }
@@ -115,6 +208,29 @@ IP_INLINE void column_sums(const Ipp8u* const* rows, size_t from, size_t count, 
     }
 }
 
+#if IP_ISA >= IP_ISA_SSE2
+// Sixteen bytes of output from the 32 column sums behind them when two columns make a pixel:
+// one channel adds neighbouring lanes, four channels neighbouring halves.
+template <int N, int KY>
+IP_INLINE u8x16 pair_sums(const Ipp16u* p) {
+    constexpr int kShift = __builtin_ctz(2 * KY);
+    const __m128i half = _mm_set1_epi32(KY);
+    __m128i q[4];
+    if constexpr (N == 1) {
+        const __m128i ones = _mm_set1_epi16(1);
+        for (int k = 0; k < 4; ++k) q[k] = _mm_srli_epi32(_mm_add_epi32(madd_i16(load16(p + 8 * k), ones), half), kShift);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            const __m128i a = load16(p + 16 * (k / 2) + 8 * 0), b = load16(p + 16 * (k / 2) + 8);
+            const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+            const __m128i wide = k % 2 == 0 ? widen_lo_u16(sum) : widen_hi_u16(sum);
+            q[k] = _mm_srli_epi32(_mm_add_epi32(wide, half), kShift);
+        }
+    }
+    return pack_i32_to_u8(q);
+}
+#endif
+
 template <int N, int KX, int KY>
 void blocks(const ResizeJob& j, int ox, int oy) {
     constexpr int kShift = __builtin_ctz(KX * KY);
@@ -140,7 +256,14 @@ void blocks(const ResizeJob& j, int ox, int oy) {
         for (int k = kb; k < cols; ++k)
             for (int ch = 0; ch < N; ++ch) cs[size_t(k) * N + ch] = cs[size_t(kb - 1) * N + ch];
         Ipp8u* d = dst_pixel(j, j.x0, y, N);
-        for (int x = 0; x < wa; ++x) {
+        int x = 0;
+#if IP_ISA >= IP_ISA_SSE2
+        if (KX == 2 && N != 3 && wa * N >= 16) {
+            for_each_vector(d, size_t(wa) * N, [&](size_t i) IP_LAMBDA_INLINE { return pair_sums<N, KY>(cs + 2 * i); });
+            x = wa;
+        }
+#endif
+        for (; x < wa; ++x) {
             const Ipp16u* p = cs + size_t(x) * KX * N;
             for (int ch = 0; ch < N; ++ch) {
                 Ipp32u v = 0;
