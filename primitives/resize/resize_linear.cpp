@@ -54,6 +54,42 @@ IP_INLINE void horizontal_columns(const Ipp8u* s, const LinearTables& t, int fro
 }
 
 #if IP_ISA >= IP_ISA_SSE2
+IP_INLINE i32x4 round_h(i32x4 v) { return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(128)), 8); }
+
+// Eight one-channel columns from x on. Two columns per 32-bit lane, assembled in general
+// registers: eight 16-bit stores read back as one vector would stall store forwarding.
+IP_INLINE i16x8 one_channel8(const Ipp8u* s, const LinearTables& t, int x) {
+    auto two = [&](int k) IP_LAMBDA_INLINE {
+        const Ipp32u lo = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k]));
+        const Ipp32u hi = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k + 1]));
+        return _mm_cvtsi32_si128(int(lo | hi << 16));
+    };
+    const __m128i v = _mm_unpacklo_epi64(_mm_unpacklo_epi32(two(0), two(2)), _mm_unpacklo_epi32(two(4), two(6)));
+    const __m128i a = madd_i16(widen_lo_u8(v), load16(t.xw + x));
+    const __m128i b = madd_i16(widen_hi_u8(v), load16(t.xw + x + 4));
+    return pack_i32_to_i16(round_h(a), round_h(b));
+}
+
+// Two neighbouring source rows in one pass: the column tables are read once for both.
+void one_channel_pair(const Ipp8u* s0, const Ipp8u* s1, const LinearTables& t, int safe, int wa, Ipp16s* out0,
+                      Ipp16s* out1) {
+    if (safe < 8) {
+        horizontal_columns<1>(s0, t, 0, wa, out0);
+        horizontal_columns<1>(s1, t, 0, wa, out1);
+        return;
+    }
+    auto group = [&](int x) IP_LAMBDA_INLINE {
+        const __m128i a = one_channel8(s0, t, x), b = one_channel8(s1, t, x);
+        store16(out0 + x, a);
+        store16(out1 + x, b);
+    };
+    int x = 0;
+    for (; x + 8 < safe; x += 8) group(x);
+    group(safe - 8);
+    horizontal_columns<1>(s0, t, safe, wa, out0);
+    horizontal_columns<1>(s1, t, safe, wa, out1);
+}
+
 // Both taps of every channel of column x as 16-bit lanes, tap pairs side by side (p0c0, p1c0,
 // p0c1, p1c1 ...): eight bytes from the first tap on, the second pixel N bytes in.
 template <int N>
@@ -68,27 +104,13 @@ IP_INLINE i16x8 tap_pairs(const Ipp8u* p) {
 #endif
 }
 
-IP_INLINE i32x4 round_h(i32x4 v) { return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(128)), 8); }
-
 // Columns [0, safe) whose vector loads stay inside the row: eight columns a step for one channel
 // (a 16-bit load takes both taps), two for three or four.
 template <int N>
 void horizontal_vector(const Ipp8u* s, const LinearTables& t, int safe, Ipp16s* out) {
     if constexpr (N == 1) {
         if (safe < 8) return horizontal_columns<1>(s, t, 0, safe, out);
-        auto group = [&](int x) IP_LAMBDA_INLINE {
-            // Two columns per 32-bit lane, assembled in general registers: eight 16-bit stores
-            // read back as one vector would stall store forwarding.
-            auto two = [&](int k) IP_LAMBDA_INLINE {
-                const Ipp32u lo = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k]));
-                const Ipp32u hi = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k + 1]));
-                return _mm_cvtsi32_si128(int(lo | hi << 16));
-            };
-            const __m128i v = _mm_unpacklo_epi64(_mm_unpacklo_epi32(two(0), two(2)), _mm_unpacklo_epi32(two(4), two(6)));
-            const __m128i a = madd_i16(widen_lo_u8(v), load16(t.xw + x));
-            const __m128i b = madd_i16(widen_hi_u8(v), load16(t.xw + x + 4));
-            store16(out + x, pack_i32_to_i16(round_h(a), round_h(b)));
-        };
+        auto group = [&](int x) IP_LAMBDA_INLINE { store16(out + x, one_channel8(s, t, x)); };
         int x = 0;
         for (; x + 8 < safe; x += 8) group(x);
         group(safe - 8);
@@ -173,6 +195,13 @@ void linear(const ResizeJob& j) {
                 for (int k = 0; k < N; ++k) d[x * N + k] = Ipp8u((linear_sum<N>(s, t, x, k) + 8192) >> 14);
             continue;
         }
+#if IP_ISA >= IP_ISA_SSE2
+        if (N == 1 && tag[0] != r && tag[1] != r && tag[1] != r + 1) {
+            one_channel_pair(src_row(j, r), src_row(j, r + 1), t, safe, wa, rows[0], rows[1]);
+            tag[0] = r;
+            tag[1] = r + 1;
+        }
+#endif
         if (tag[0] != r) {
             if (tag[1] == r) {
                 Ipp16s* kept = rows[1];
