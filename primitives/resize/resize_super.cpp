@@ -209,27 +209,51 @@ IP_INLINE void column_sums(const Ipp8u* const* rows, size_t from, size_t count, 
 }
 
 #if IP_ISA >= IP_ISA_SSE2
-// Sixteen bytes of output from the 32 column sums behind them when two columns make a pixel:
-// one channel adds neighbouring lanes, four channels neighbouring halves.
+// Ratio 2 across: sixteen bytes of output straight from the 32 source bytes behind them in
+// each of the KY rows (pair sums at most 2 x 16 x 255). One channel adds neighbouring bytes,
+// four channels neighbouring pixels.
 template <int N, int KY>
-IP_INLINE u8x16 pair_sums(const Ipp16u* p) {
+IP_INLINE u8x16 pair_block(const Ipp8u* const* rows, size_t off) {
     constexpr int kShift = __builtin_ctz(2 * KY);
-    const __m128i half = _mm_set1_epi32(KY);
-    __m128i q[4];
-    if constexpr (N == 1) {
-        const __m128i ones = _mm_set1_epi16(1);
-        for (int k = 0; k < 4; ++k) q[k] = _mm_srli_epi32(_mm_add_epi32(madd_i16(load16(p + 8 * k), ones), half), kShift);
-    } else {
-        for (int k = 0; k < 4; ++k) {
-            const __m128i a = load16(p + 16 * (k / 2) + 8 * 0), b = load16(p + 16 * (k / 2) + 8);
-            const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-            const __m128i wide = k % 2 == 0 ? widen_lo_u16(sum) : widen_hi_u16(sum);
-            q[k] = _mm_srli_epi32(_mm_add_epi32(wide, half), kShift);
+    __m128i sa = _mm_setzero_si128(), sb = _mm_setzero_si128();
+    for (int r = 0; r < KY; ++r) {
+        const __m128i a = load16(rows[r] + off), b = load16(rows[r] + off + 16);
+        if constexpr (N == 1) {
+#if IP_ISA >= IP_ISA_SSSE3
+            const __m128i ones = _mm_set1_epi8(1);
+            sa = _mm_add_epi16(sa, madd_u8_i8(a, ones));
+            sb = _mm_add_epi16(sb, madd_u8_i8(b, ones));
+#else
+            const __m128i low = _mm_set1_epi16(0xFF);
+            sa = _mm_add_epi16(sa, _mm_add_epi16(_mm_and_si128(a, low), _mm_srli_epi16(a, 8)));
+            sb = _mm_add_epi16(sb, _mm_add_epi16(_mm_and_si128(b, low), _mm_srli_epi16(b, 8)));
+#endif
+        } else {
+            const __m128i a0 = widen_lo_u8(a), a1 = widen_hi_u8(a), b0 = widen_lo_u8(b), b1 = widen_hi_u8(b);
+            sa = _mm_add_epi16(sa, _mm_add_epi16(_mm_unpacklo_epi64(a0, a1), _mm_unpackhi_epi64(a0, a1)));
+            sb = _mm_add_epi16(sb, _mm_add_epi16(_mm_unpacklo_epi64(b0, b1), _mm_unpackhi_epi64(b0, b1)));
         }
     }
-    return pack_i32_to_u8(q);
+    const __m128i half = _mm_set1_epi16(KY);
+    return pack_i16_to_u8(_mm_srli_epi16(_mm_add_epi16(sa, half), kShift),
+                          _mm_srli_epi16(_mm_add_epi16(sb, half), kShift));
 }
 #endif
+
+// One pixel from its KX x KY source pixels, columns clamped into the image.
+template <int N, int KX, int KY>
+IP_INLINE void block_pixel(const Ipp8u* const* rows, Ipp64s first, int sw, Ipp8u* d) {
+    constexpr int kShift = __builtin_ctz(KX * KY);
+    for (int ch = 0; ch < N; ++ch) {
+        Ipp32u v = 0;
+        for (int i = 0; i < KX; ++i) {
+            const Ipp64s cx = first + i;
+            const std::ptrdiff_t at = std::ptrdiff_t(cx < 0 ? 0 : cx >= sw ? sw - 1 : cx) * N + ch;
+            for (int r = 0; r < KY; ++r) v += rows[r][at];
+        }
+        d[ch] = Ipp8u((v + KX * KY / 2) >> kShift);
+    }
+}
 
 template <int N, int KX, int KY>
 void blocks(const ResizeJob& j, int ox, int oy) {
@@ -250,20 +274,25 @@ void blocks(const ResizeJob& j, int ox, int oy) {
             const Ipp64s ry = fy + r;
             rows[r] = row_at(j.src, j.srcStep, ry < 0 ? 0 : ry >= sh ? sh - 1 : int(ry));
         }
+        Ipp8u* d = dst_pixel(j, j.x0, y, N);
+#if IP_ISA >= IP_ISA_SSE2
+        // Pixels [xa, xb) read only columns inside the image.
+        const int xa = (ka + 1) / 2, xb = kb / 2;
+        if (KX == 2 && N != 3 && (xb - xa) * N >= 16) {
+            const size_t base = size_t(c0 + 2 * xa) * N;
+            for_each_vector(d + xa * N, size_t(xb - xa) * N,
+                            [&](size_t i) IP_LAMBDA_INLINE { return pair_block<N, KY>(rows, base + 2 * i); });
+            for (int x = 0; x < xa; ++x) block_pixel<N, KX, KY>(rows, c0 + Ipp64s(x) * KX, sw, d + x * N);
+            for (int x = xb; x < wa; ++x) block_pixel<N, KX, KY>(rows, c0 + Ipp64s(x) * KX, sw, d + x * N);
+            continue;
+        }
+#endif
         column_sums<N, KY>(rows, size_t(c0 + ka) * N, size_t(kb - ka) * N, cs + size_t(ka) * N);
         for (int k = 0; k < ka; ++k)
             for (int ch = 0; ch < N; ++ch) cs[size_t(k) * N + ch] = cs[size_t(ka) * N + ch];
         for (int k = kb; k < cols; ++k)
             for (int ch = 0; ch < N; ++ch) cs[size_t(k) * N + ch] = cs[size_t(kb - 1) * N + ch];
-        Ipp8u* d = dst_pixel(j, j.x0, y, N);
-        int x = 0;
-#if IP_ISA >= IP_ISA_SSE2
-        if (KX == 2 && N != 3 && wa * N >= 16) {
-            for_each_vector(d, size_t(wa) * N, [&](size_t i) IP_LAMBDA_INLINE { return pair_sums<N, KY>(cs + 2 * i); });
-            x = wa;
-        }
-#endif
-        for (; x < wa; ++x) {
+        for (int x = 0; x < wa; ++x) {
             const Ipp16u* p = cs + size_t(x) * KX * N;
             for (int ch = 0; ch < N; ++ch) {
                 Ipp32u v = 0;
