@@ -238,6 +238,33 @@ IP_INLINE u8x16 pair_block(const Ipp8u* const* rows, size_t off) {
     return pack_i16_to_u8(_mm_srli_epi16(_mm_add_epi16(sa, half), kShift),
                           _mm_srli_epi16(_mm_add_epi16(sb, half), kShift));
 }
+
+// Three channels, ratio 2 across: four output pixels (12 bytes, the rest junk) from the 24 source
+// bytes behind them in each row; the loads reach 4 bytes further. Each 16-byte load holds two
+// output pixels' sources (bytes 0-5 and 6-11), each summed by adding a copy shifted by a pixel.
+template <int KY>
+IP_INLINE u8x16 triple_block(const Ipp8u* const* rows, size_t off) {
+    constexpr int kShift = __builtin_ctz(2 * KY);
+    // Column sums first (bytes 0-7 and 6-13 of each load), then each pixel's pair.
+    __m128i a0 = _mm_setzero_si128(), b0 = a0, a1 = a0, b1 = a0;
+    for (int r = 0; r < KY; ++r) {
+        const __m128i v = load16(rows[r] + off), w = load16(rows[r] + off + 12);
+        a0 = _mm_add_epi16(a0, widen_lo_u8(v));
+        b0 = _mm_add_epi16(b0, widen_lo_u8(_mm_srli_si128(v, 6)));
+        a1 = _mm_add_epi16(a1, widen_lo_u8(w));
+        b1 = _mm_add_epi16(b1, widen_lo_u8(_mm_srli_si128(w, 6)));
+    }
+    const __m128i half = _mm_set1_epi16(KY), keep = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+    auto pixel = [&](__m128i c) IP_LAMBDA_INLINE {
+        const __m128i sum = _mm_add_epi16(c, _mm_srli_si128(c, 6));
+        return _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(sum, half), kShift), keep);
+    };
+    const __m128i s[4] = {pixel(a0), pixel(b0), pixel(a1), pixel(b1)};
+    // Lanes 0-2 of each into 12 consecutive lanes.
+    const __m128i lo = _mm_or_si128(_mm_or_si128(s[0], _mm_slli_si128(s[1], 6)), _mm_slli_si128(s[2], 12));
+    const __m128i hi = _mm_or_si128(_mm_srli_si128(s[2], 4), _mm_slli_si128(s[3], 2));
+    return pack_i16_to_u8(lo, hi);
+}
 #endif
 
 // One pixel from its KX x KY source pixels, columns clamped into the image.
@@ -284,6 +311,21 @@ void blocks(const ResizeJob& j, int ox, int oy) {
                             [&](size_t i) IP_LAMBDA_INLINE { return pair_block<N, KY>(rows, base + 2 * i); });
             for (int x = 0; x < xa; ++x) block_pixel<N, KX, KY>(rows, c0 + Ipp64s(x) * KX, sw, d + x * N);
             for (int x = xb; x < wa; ++x) block_pixel<N, KX, KY>(rows, c0 + Ipp64s(x) * KX, sw, d + x * N);
+            continue;
+        }
+        // Three channels: the loads reach 4 bytes past the last pixel's source, so the vector
+        // pixels stop two source pixels early.
+        const int xc = (kb - 2) / 2 > xa ? (kb - 2) / 2 : xa;
+        if (KX == 2 && N == 3 && xc - xa >= 4) {
+            const size_t base = size_t(c0 + 2 * xa) * N;
+            auto quad = [&](int x) IP_LAMBDA_INLINE {
+                store12(d + x * 3, triple_block<KY>(rows, base + size_t(x - xa) * 6));
+            };
+            int x = xa;
+            for (; x + 4 < xc; x += 4) quad(x);
+            quad(xc - 4);
+            for (int q = 0; q < xa; ++q) block_pixel<N, KX, KY>(rows, c0 + Ipp64s(q) * KX, sw, d + q * N);
+            for (int q = xc; q < wa; ++q) block_pixel<N, KX, KY>(rows, c0 + Ipp64s(q) * KX, sw, d + q * N);
             continue;
         }
 #endif
