@@ -1,7 +1,9 @@
 // Supersampling: each destination pixel is the coverage-weighted sum of the source pixels
 // under its preimage, scaled by xFactor x yFactor. With whole reduction ratios every coverage
 // is 0 or 1 and the sums are exact integers rounded half up; ratio pairs from 2, 4, 8 and 16
-// have block routines with the ratios fixed at compile time, summing 16-bit columns.
+// have block routines with the ratios fixed at compile time, summing 16-bit columns (ratio 2
+// across straight from the rows). Fractional ratios sum rows, then columns, in single precision
+// in one fixed order that every build follows.
 #include "primitives/resize/resize_kernel.h"
 
 namespace IP_NS {
