@@ -70,9 +70,11 @@ IppStatus resize_sqr_pixel(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, Ipp
     if (!ip_resize_area(srcSize, srcRoi, dstRoi, xFactor, yFactor, xShift, yShift, flags != 0, &area))
         return ippStsNoOperation;
 
+    // The supersampling buffer: 8 N A16(source ROI width) bytes after the 16 that alignment may take.
+    const size_t superBytes = size_t(8) * N * ((size_t(srcRoi.width) + 15) & ~size_t(15));
     const ResizeJob job{pSrc,    srcStep, srcSize.width, srcSize.height, pDst,    dstStep, area.x0,
                         area.x1, area.y0, area.y1,       xFactor,        yFactor, xShift,  yShift,
-                        align_ptr(pBuffer, 16)};
+                        align_ptr(pBuffer, 16), mode == 8 ? superBytes : 0};
     switch (mode) {
     case 1: resize_nearest(job, N); break;
     case 2: resize_linear(job, N); break;

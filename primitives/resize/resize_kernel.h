@@ -21,7 +21,8 @@ struct ResizeJob {
     int dstStep;
     int x0, x1, y0, y1;
     double xFactor, yFactor, xShift, yShift;
-    Ipp8u* work; // the caller's buffer, 16-byte aligned
+    Ipp8u* work;     // the caller's buffer, 16-byte aligned
+    size_t workSize; // its bytes from `work` on (set for supersampling only)
 };
 
 // Each mode, for 1, 3 or 4 channels; defined in this build's namespace by the mode's source.
