@@ -162,13 +162,18 @@ IP_INLINE Ipp32f row_best(const Ipp32f* row, int width, Ipp32f best) {
 #if IP_ISA >= IP_ISA_SSE2
     if (width >= 4) {
         // minps(v, acc) is v < acc ? v : acc: a NaN in v is passed over, a NaN in acc stays.
-        __m128 acc = _mm_set1_ps(best);
+        // Two accumulators hide the comparison's latency; each keeps the rule, and so does
+        // folding one into the other.
+        __m128 acc = _mm_set1_ps(best), acc2 = acc;
         const size_t n = size_t(width);
-        auto fold = [&](size_t i) IP_LAMBDA_INLINE {
-            const __m128 v = _mm_loadu_ps(row + i);
-            acc = kMax ? _mm_max_ps(v, acc) : _mm_min_ps(v, acc);
-        };
+        auto pick = [](__m128 v, __m128 a) IP_LAMBDA_INLINE { return kMax ? _mm_max_ps(v, a) : _mm_min_ps(v, a); };
+        auto fold = [&](size_t i) IP_LAMBDA_INLINE { acc = pick(_mm_loadu_ps(row + i), acc); };
         size_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            acc = pick(_mm_loadu_ps(row + x), acc);
+            acc2 = pick(_mm_loadu_ps(row + x + 4), acc2);
+        }
+        acc = pick(acc2, acc);
         for (; x + 4 <= n; x += 4) fold(x);
         if (x < n) fold(n - 4);
         alignas(16) Ipp32f lanes[4];
@@ -215,8 +220,14 @@ IP_INLINE Ipp64u row_sum(const Ipp8u* row, int width) {
 #if IP_ISA >= IP_ISA_SSE2
     if (n >= 16) {
         const __m128i z = _mm_setzero_si128();
-        __m128i acc = z;
+        // Two chains of additions, so that each sum waits on the one before it only every other block.
+        __m128i acc = z, acc2 = z;
         size_t x = 0;
+        for (; x + 32 <= n; x += 32) {
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(load16(row + x), z));
+            acc2 = _mm_add_epi64(acc2, _mm_sad_epu8(load16(row + x + 16), z));
+        }
+        acc = _mm_add_epi64(acc, acc2);
         for (; x + 16 <= n; x += 16) acc = _mm_add_epi64(acc, _mm_sad_epu8(load16(row + x), z));
         if (x < n) {
             // The last 16 bytes with the ones already summed masked out.
