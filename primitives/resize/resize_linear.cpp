@@ -56,15 +56,15 @@ IP_INLINE void horizontal_columns(const Ipp8u* s, const LinearTables& t, int fro
 #if IP_ISA >= IP_ISA_SSE2
 IP_INLINE i32x4 round_h(i32x4 v) { return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(128)), 8); }
 
-// Eight one-channel columns from x on. Two columns per 32-bit lane, assembled in general
-// registers: eight 16-bit stores read back as one vector would stall store forwarding.
+// Eight one-channel columns from x on, both taps of a column in one 16-bit lane, inserted
+// straight from the row: 16-bit stores read back as one vector would stall store forwarding.
 IP_INLINE i16x8 one_channel8(const Ipp8u* s, const LinearTables& t, int x) {
-    auto two = [&](int k) IP_LAMBDA_INLINE {
-        const Ipp32u lo = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k]));
-        const Ipp32u hi = load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k + 1]));
-        return _mm_cvtsi32_si128(int(lo | hi << 16));
-    };
-    const __m128i v = _mm_unpacklo_epi64(_mm_unpacklo_epi32(two(0), two(2)), _mm_unpacklo_epi32(two(4), two(6)));
+    auto at = [&](int k) IP_LAMBDA_INLINE { return short(load_sample(reinterpret_cast<const Ipp16u*>(s + t.xo[x + k]))); };
+    __m128i lo = _mm_cvtsi32_si128(Ipp16u(at(0))), hi = _mm_cvtsi32_si128(Ipp16u(at(4)));
+    lo = _mm_insert_epi16(lo, at(1), 1), hi = _mm_insert_epi16(hi, at(5), 1);
+    lo = _mm_insert_epi16(lo, at(2), 2), hi = _mm_insert_epi16(hi, at(6), 2);
+    lo = _mm_insert_epi16(lo, at(3), 3), hi = _mm_insert_epi16(hi, at(7), 3);
+    const __m128i v = _mm_unpacklo_epi64(lo, hi);
     const __m128i a = madd_i16(widen_lo_u8(v), load16(t.xw + x));
     const __m128i b = madd_i16(widen_hi_u8(v), load16(t.xw + x + 4));
     return pack_i32_to_i16(round_h(a), round_h(b));

@@ -247,6 +247,22 @@ IP_INLINE u8x16 pair_block(const Ipp8u* const* rows, size_t off) {
 template <int KY>
 IP_INLINE u8x16 triple_block(const Ipp8u* const* rows, size_t off) {
     constexpr int kShift = __builtin_ctz(2 * KY);
+#if IP_ISA >= IP_ISA_SSSE3
+    // Each load's two pixels as byte pairs (a channel of the left and of the right source
+    // pixel), summed by one multiply-add; the last two lanes come out 0.
+    const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m128i ones = _mm_set1_epi8(1);
+    __m128i p = _mm_setzero_si128(), q = p;
+    for (int r = 0; r < KY; ++r) {
+        p = _mm_add_epi16(p, madd_u8_i8(shuffle_bytes(load16(rows[r] + off), pairs), ones));
+        q = _mm_add_epi16(q, madd_u8_i8(shuffle_bytes(load16(rows[r] + off + 12), pairs), ones));
+    }
+    const __m128i half = _mm_set1_epi16(KY);
+    p = _mm_srli_epi16(_mm_add_epi16(p, half), kShift);
+    q = _mm_srli_epi16(_mm_add_epi16(q, half), kShift);
+    // Lanes 6 and 7 of p hold (0 + KY) >> log2(2 KY) = 0: q's first two lanes go there.
+    return pack_i16_to_u8(_mm_or_si128(p, _mm_slli_si128(q, 12)), _mm_srli_si128(q, 4));
+#else
     // Column sums first (bytes 0-7 and 6-13 of each load), then each pixel's pair.
     __m128i a0 = _mm_setzero_si128(), b0 = a0, a1 = a0, b1 = a0;
     for (int r = 0; r < KY; ++r) {
@@ -266,6 +282,7 @@ IP_INLINE u8x16 triple_block(const Ipp8u* const* rows, size_t off) {
     const __m128i lo = _mm_or_si128(_mm_or_si128(s[0], _mm_slli_si128(s[1], 6)), _mm_slli_si128(s[2], 12));
     const __m128i hi = _mm_or_si128(_mm_srli_si128(s[2], 4), _mm_slli_si128(s[3], 2));
     return pack_i16_to_u8(lo, hi);
+#endif
 }
 #endif
 
