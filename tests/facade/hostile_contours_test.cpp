@@ -122,20 +122,8 @@ TEST(HostileContours, RegionsAnywhereInTheIntRange) {
 }
 
 TEST(HostileContours, HeadersThatLieAboutTheirBufferAreRefused) {
-    const struct {
-        const char* what;
-        int width, height, step;
-    } lies[] = {
-        {"row longer than its step", INT_MAX, 1, 64},
-        {"negative height and step", 4, -8, -16},
-        {"row bytes wrapping 32 bits", 0x40000000, 2, 16},
-        {"negative step", 4, 4, -16},
-        {"zero step", 4, 4, 0},
-        {"negative width", -4, 4, 16},
-        {"negative height", 4, -4, 16},
-    };
     for (const ContourOp& op : kOps)
-        for (const auto& lie : lies) {
+        for (const LyingHeader& lie : kLyingHeaders) {
             SCOPED_TRACE(std::string(op.name) + ": " + lie.what);
             // Over a buffer of 64 bytes: no check may trust more than the header can hold.
             Image image(new TestImage(lie.width, lie.height, op.channels, lie.step, 4, 64));

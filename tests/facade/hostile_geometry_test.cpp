@@ -222,19 +222,9 @@ TEST(HostileGeometry, RegionsAnywhereInTheIntRange) {
 }
 
 TEST(HostileGeometry, HeadersThatLieAboutTheirBufferAreRefused) {
-    struct Lie {
-        const char* what;
-        int width, height, step;
-    };
-    const Lie lies[] = {
-        {"row longer than its step", INT_MAX, 1, 64}, {"negative height and step", 4, -8, -16},
-        {"row bytes wrapping 32 bits", 0x40000000, 2, 16}, {"negative step", 4, 4, -16},
-        {"zero step", 4, 4, 0},                        {"negative width", -4, 4, 16},
-        {"negative height", 4, -4, 16},
-    };
     for (const GeomOp& op : kOps)
         for (int s = 0; s < 3; ++s)
-            for (const Lie& lie : lies) {
+            for (const LyingHeader& lie : kLyingHeaders) {
                 if (!op.channels[s])
                     continue;
                 SCOPED_TRACE(std::string(op.name) + ", slot " + std::to_string(s) + ": " + lie.what);
@@ -247,7 +237,7 @@ TEST(HostileGeometry, HeadersThatLieAboutTheirBufferAreRefused) {
                 call.expectImages(true);
             }
     // The exposures share one header: a lie in it reaches all three.
-    for (const Lie& lie : lies) {
+    for (const LyingHeader& lie : kLyingHeaders) {
         SCOPED_TRACE(std::string("applyToneMapping: ") + lie.what);
         Image images[3];
         for (int k = 0; k < 3; ++k)

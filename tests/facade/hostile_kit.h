@@ -215,6 +215,22 @@ inline Image foreign(int w, int h, int channels, int seed, int extra = 5) {
     return Image(new TestImage(w, h, channels, w * std::max(channels, 1) + extra, seed));
 }
 
+// Headers whose numbers no buffer of theirs can hold, each meant over a buffer of 64 bytes:
+// no check may trust more than the header can hold.
+struct LyingHeader {
+    const char* what;
+    int width, height, step;
+};
+inline const LyingHeader kLyingHeaders[] = {
+    {"row longer than its step", INT_MAX, 1, 64},
+    {"negative height and step", 4, -8, -16},
+    {"row bytes wrapping 32 bits", 0x40000000, 2, 16},
+    {"negative step", 4, 4, -16},
+    {"zero step", 4, 4, 0},
+    {"negative width", -4, 4, 16},
+    {"negative height", 4, -4, 16},
+};
+
 } // namespace hostile
 
 #endif

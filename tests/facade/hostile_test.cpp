@@ -507,31 +507,11 @@ TEST(Hostile, ShortAndLongStepsGiveTheSamePixels) {
 
 // ---------------------------------------------------------------- headers that lie
 
-namespace {
-
-struct LyingHeader {
-    const char* what;
-    int width, height, step;
-};
-
-// Each over a buffer of 64 bytes; no check may trust more than the header can hold.
-const LyingHeader kLies[] = {
-    {"row longer than its step", INT_MAX, 1, 64},
-    {"negative height and step", 4, -8, -16},
-    {"row bytes wrapping 32 bits", 0x40000000, 2, 16},
-    {"negative step", 4, 4, -16},
-    {"zero step", 4, 4, 0},
-    {"negative width", -4, 4, 16},
-    {"negative height", 4, -4, 16},
-};
-
-} // namespace
-
 TEST(Hostile, HeadersThatLieAboutTheirBufferAreRefused) {
     enum Slot { Src, Second, Dst };
     for (const Op& op : kOps)
         for (Slot slot : {Src, Second, Dst})
-            for (const LyingHeader& lie : kLies) {
+            for (const LyingHeader& lie : kLyingHeaders) {
                 if ((slot == Second && !op.binary) || (slot == Dst && !hasDst(op)))
                     continue;
                 SCOPED_TRACE(label(op) + ": " + lie.what + " in "
@@ -822,7 +802,7 @@ std::vector<Image> memberImages() {
     std::vector<Image> out;
     for (int channels : {1, 2, 3, 4})
         out.push_back(foreign(7, 5, channels, 1, 6));
-    for (const LyingHeader& lie : kLies)
+    for (const LyingHeader& lie : kLyingHeaders)
         for (int channels : {1, 3})
             out.emplace_back(new TestImage(lie.width, lie.height, channels, lie.step, 1, 64));
     return out;
@@ -945,7 +925,7 @@ TEST(HostileImage, ViewsAndCopiesOfRegions) {
 }
 
 TEST(HostileImage, RgbConversionsRefuseHeadersThatCannotHoldTheirRows) {
-    for (const LyingHeader& lie : kLies)
+    for (const LyingHeader& lie : kLyingHeaders)
         for (int channels : {1, 4}) {
             Image image(new TestImage(lie.width, lie.height, channels, lie.step, 1, 64));
             SCOPED_TRACE(describe(image->image));
