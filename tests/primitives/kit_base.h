@@ -169,6 +169,13 @@ template <class T>
 T& at(GuardedImage& img, int x, int y) {
     return reinterpret_cast<T*>(img.row(y))[x];
 }
+// A sample read where the row step may leave it misaligned for T.
+template <class T>
+T load(GuardedImage& img, int x, int y) {
+    T v;
+    std::memcpy(&v, img.row(y) + size_t(x) * sizeof(T), sizeof(T));
+    return v;
+}
 
 // Copies the region bytes of one image into another of the same shape (steps may differ).
 inline void copyRegion(GuardedImage& to, const GuardedImage& from) {

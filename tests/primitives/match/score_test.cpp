@@ -123,10 +123,10 @@ TEST_P(ScoreCases, EveryFormMatchesBruteForce) {
             for (int x = 0; x < r.out.width; ++x) {
                 const double want = matchref::score(f.kind, r.src.data(), r.src.step(), r.tpl.data(), r.tpl.step(),
                                                     c.tpl, x, y);
-                const double err = std::fabs(double(at<float>(r.dst, x, y)) - want) / std::max(1.0, std::fabs(want));
+                const double err = std::fabs(double(load<float>(r.dst, x, y)) - want) / std::max(1.0, std::fabs(want));
                 if (!(err <= worst)) worst = err, wx = x, wy = y;
             }
-        EXPECT_LE(worst, 1e-4) << f.name << ": worst at " << wx << "," << wy << " got " << at<float>(r.dst, wx, wy)
+        EXPECT_LE(worst, 1e-4) << f.name << ": worst at " << wx << "," << wy << " got " << load<float>(r.dst, wx, wy)
                                << " want "
                                << matchref::score(f.kind, r.src.data(), r.src.step(), r.tpl.data(), r.tpl.step(),
                                                   c.tpl, wx, wy);
