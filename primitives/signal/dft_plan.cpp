@@ -83,11 +83,16 @@ public:
             }
             return;
         }
-        std::int64_t q = 0, r = 0;
-        for (std::int64_t j = 0; j < count; ++j) {
-            table[j] = quarter_turns(q, r);
-            r += stride;
-            while (r >= quarter_) r -= quarter_, q = (q + 1) & 3;
+        // One quarter turn after another, so that the inner loops do not branch; stride < quarter.
+        std::int64_t j = 0, r = 0;
+        for (int q = 0; q < 4 && j < count; ++q) {
+            switch (q) {
+            case 0: j = fill_quarter<0>(table, j, count, r, stride); break;
+            case 1: j = fill_quarter<1>(table, j, count, r, stride); break;
+            case 2: j = fill_quarter<2>(table, j, count, r, stride); break;
+            default: j = fill_quarter<3>(table, j, count, r, stride); break;
+            }
+            r -= quarter_;
         }
     }
 
@@ -97,16 +102,26 @@ private:
         return {base_[len_ - j].re, base_[len_ - j].im};
     }
     Ipp64fc quarter_turns(std::int64_t q, std::int64_t r) const {
-        const double c = base_[r].re, s = base_[r].im;
         switch (q) {
-        case 0: return {c, -s};
-        case 1: return {-s, -c};
-        case 2: return {-c, s};
-        default: return {s, c};
+        case 0: return turned<0>(base_[r]);
+        case 1: return turned<1>(base_[r]);
+        case 2: return turned<2>(base_[r]);
+        default: return turned<3>(base_[r]);
         }
     }
+    // e^(-i (a + q pi / 2)) from w = (cos a, sin a).
+    template <int Q>
+    static Ipp64fc turned(Ipp64fc w) {
+        const double c = w.re, s = w.im;
+        return Q == 0 ? Ipp64fc{c, -s} : Q == 1 ? Ipp64fc{-s, -c} : Q == 2 ? Ipp64fc{-c, s} : Ipp64fc{s, c};
+    }
+    template <int Q>
+    std::int64_t fill_quarter(Ipp64fc* table, std::int64_t j, std::int64_t count, std::int64_t& r,
+                              std::int64_t stride) const {
+        for (; r < quarter_ && j < count; r += stride, ++j) table[j] = turned<Q>(base_[r]);
+        return j;
+    }
 
-private:
     std::int64_t len_, quarter_;
     Ipp64fc* base_ = nullptr;
 };
@@ -238,13 +253,11 @@ IppStatus plan_chirp(IppsDFTSpec_R_64f* s, int len) {
     return ippStsNoErr;
 }
 
-} // namespace
-
-extern "C" {
-
-IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
+IppStatus plan_tables(IppsDFTSpec_R_64f* s) {
     const int n = s->n;
-    s->scale = s->fwdScale && s->invScale ? double(1.0L / std::sqrt((long double)n)) : 1.0 / n;
+    // Both from an extended quotient, as every build computes it (a 32-bit build would otherwise
+    // round 1 / n to 64 bits first and then to 53, a 64-bit build once).
+    s->scale = double(s->fwdScale && s->invScale ? 1.0L / std::sqrt((long double)n) : 1.0L / n);
     if (n <= 16) {
         s->method = kDftSmall;
         return ippStsNoErr;
@@ -292,6 +305,23 @@ IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
     }
     s->method = kDftChirp;
     return plan_chirp(s, m);
+}
+
+} // namespace
+
+extern "C" {
+
+IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
+    // The tables come from x87 extended arithmetic: a caller's narrower precision or directed
+    // rounding would change them, and a record would then differ from one made elsewhere.
+    constexpr Ipp16u kPrecisionAndRounding = 0x0F00; // control word bits 8-11
+    constexpr Ipp16u kExtendedToNearest = 0x0300;
+    const Ipp16u saved = ip_x87_control_word();
+    const Ipp16u wanted = Ipp16u((saved & ~kPrecisionAndRounding) | kExtendedToNearest);
+    if (wanted != saved) ip_x87_set_control_word(wanted);
+    const IppStatus status = plan_tables(s);
+    if (wanted != saved) ip_x87_set_control_word(saved);
+    return status;
 }
 
 void ip_dft_release(IppsDFTSpec_R_64f* s) {
