@@ -27,15 +27,18 @@ Ipp64fc* complex_table(std::int64_t count) {
 void circle_arc(Ipp64fc* base, std::int64_t len, std::int64_t last) {
     constexpr int kFine = 16;
     const int fine = int(last + 1 < kFine ? last + 1 : kFine);
-    long double fc[kFine], fs[kFine];
-    for (int d = 0; d < fine; ++d) {
+    long double fc[kFine] = {1.0L}, fs[kFine] = {0.0L};
+    for (int d = 1; d < fine; ++d) {
         const long double a = 2.0L * kPi * (long double)d / (long double)len;
         fc[d] = std::cos(a);
         fs[d] = std::sin(a);
     }
     for (std::int64_t r0 = 0; r0 <= last; r0 += kFine) {
-        const long double a = 2.0L * kPi * (long double)r0 / (long double)len;
-        const long double ac = std::cos(a), as = std::sin(a);
+        long double ac = 1.0L, as = 0.0L;
+        if (r0 > 0) {
+            const long double a = 2.0L * kPi * (long double)r0 / (long double)len;
+            ac = std::cos(a), as = std::sin(a);
+        }
         const int count = int(last - r0 + 1 < kFine ? last - r0 + 1 : kFine);
         for (int d = 0; d < count; ++d)
             base[r0 + d] = {double(ac * fc[d] - as * fs[d]), double(as * fc[d] + ac * fs[d])};
