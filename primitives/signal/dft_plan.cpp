@@ -129,8 +129,18 @@ private:
     template <int Q>
     std::int64_t fill_quarter(Ipp64fc* table, std::int64_t j, std::int64_t count, std::int64_t& r,
                               std::int64_t stride) const {
-        for (; r < quarter_ && j < count; r += stride, ++j) table[j] = turned<Q>(base_[r]);
-        return j;
+        if (r >= quarter_) return j;
+        std::int64_t steps = (quarter_ - r + stride - 1) / stride; // in this quarter turn
+        if (steps > count - j) steps = count - j;
+        Ipp64fc* to = table + j;
+        const Ipp64fc* from = base_ + r;
+        if (stride == 1) {
+            for (std::int64_t i = 0; i < steps; ++i) to[i] = turned<Q>(from[i]);
+        } else {
+            for (std::int64_t i = 0; i < steps; ++i) to[i] = turned<Q>(from[i * stride]);
+        }
+        r += steps * stride;
+        return j + steps;
     }
 
     std::int64_t len_, quarter_;
