@@ -21,13 +21,13 @@ Ipp64fc* complex_table(std::int64_t count) {
 
 // cos and sin of 2 pi r / len for r <= last (positive angles), exact at the quarter and half turns.
 // Each value is an extended-precision anchor (every kFine steps) rotated by one of kFine fine
-// steps (those of 1, 2, 4, 8 steps from the functions, the others one product of two of them):
+// steps (those of a power of two steps from the functions, each other one a product of two):
 // a handful of calls instead of two per value, and an error of a few units in the 64-bit
-// significand before the one rounding to double (about one value in 2000 then lands one unit
+// significand before the one rounding to double (about one value in 1700 then lands one unit
 // away from the correctly rounded one, as often as with a call per value).
 // Only x87 extended arithmetic is used, which every build, 32 or 64 bit, does alike.
 void circle_arc(Ipp64fc* base, std::int64_t len, std::int64_t last) {
-    constexpr int kFine = 16;
+    constexpr int kFine = 32;
     const int fine = int(last + 1 < kFine ? last + 1 : kFine);
     long double fc[kFine] = {1.0L}, fs[kFine] = {0.0L};
     for (int d = 1; d < fine; d *= 2) {
