@@ -19,59 +19,146 @@ Ipp64fc* complex_table(std::int64_t count) {
     return static_cast<Ipp64fc*>(ippMalloc(int(count * std::int64_t(sizeof(Ipp64fc)))));
 }
 
-// e^(-2 pi i j / len) from the extended-precision functions; the quarter turns exactly, so
-// that the real bins of a real signal get no imaginary residue from them.
-Ipp64fc unit_root(std::int64_t j, std::int64_t len) {
-    j %= len;
-    if (j == 0) return {1.0, 0.0};
-    if (4 * j == len) return {0.0, -1.0};
-    if (2 * j == len) return {-1.0, 0.0};
-    if (4 * j == 3 * len) return {0.0, 1.0};
-    const long double a = 2.0L * kPi * (long double)j / (long double)len;
-    return {double(std::cos(a)), double(-std::sin(a))};
+// cos and sin of 2 pi r / len for r <= last (positive angles), exact at the quarter and half turns.
+// Each value is an extended-precision anchor (every kFine steps) rotated by one of kFine fine
+// steps (those of a power of two steps from the functions, each other one a product of two):
+// a handful of calls instead of two per value, and an error of a few units in the 64-bit
+// significand before the one rounding to double (about one value in 1700 then lands one unit
+// away from the correctly rounded one, as often as with a call per value).
+// Only x87 extended arithmetic is used, which every build, 32 or 64 bit, does alike.
+void circle_arc(Ipp64fc* base, std::int64_t len, std::int64_t last) {
+    constexpr int kFine = 32;
+    const int fine = int(last + 1 < kFine ? last + 1 : kFine);
+    long double fc[kFine] = {1.0L}, fs[kFine] = {0.0L};
+    for (int d = 1; d < fine; d *= 2) {
+        const long double a = 2.0L * kPi * (long double)d / (long double)len;
+        fc[d] = std::cos(a);
+        fs[d] = std::sin(a);
+    }
+    for (int d = 3; d < fine; ++d) {
+        const int top = 1 << (31 - __builtin_clz(unsigned(d))), low = d - top;
+        if (low == 0) continue;
+        fc[d] = fc[top] * fc[low] - fs[top] * fs[low];
+        fs[d] = fs[top] * fc[low] + fc[top] * fs[low];
+    }
+    for (std::int64_t r0 = 0; r0 <= last; r0 += kFine) {
+        long double ac = 1.0L, as = 0.0L;
+        if (r0 > 0) {
+            const long double a = 2.0L * kPi * (long double)r0 / (long double)len;
+            ac = std::cos(a), as = std::sin(a);
+        }
+        const int count = int(last - r0 + 1 < kFine ? last - r0 + 1 : kFine);
+        for (int d = 0; d < count; ++d)
+            base[r0 + d] = {double(ac * fc[d] - as * fs[d]), double(as * fc[d] + ac * fs[d])};
+    }
+    if (4 * last >= len && len % 4 == 0) base[len / 4] = {0.0, 1.0};
+    if (2 * last >= len && len % 2 == 0) base[len / 2] = {-1.0, 0.0};
 }
 
-// table[j] = e^(-2 pi i j / len) for j < count (count <= len). Only the first quarter of the
-// circle (eighth, for lengths divisible by 8; half, for lengths not divisible by 4) comes from
-// the trigonometric functions; the rest follows by exact swaps and sign changes, which keeps
-// set-up cheap and the table exactly symmetric.
-bool unit_roots(Ipp64fc* table, std::int64_t len, std::int64_t count) {
-    if (len % 4 != 0) {
-        for (std::int64_t j = 0; j < count; ++j)
-            table[j] = 2 * j <= len ? unit_root(j, len) : Ipp64fc{table[len - j].re, -table[len - j].im};
-        return true;
-    }
-    const std::int64_t quarter = len / 4;
-    Ipp64fc* base = complex_table(quarter + 1); // cos and sin of 2 pi r / len, r <= len / 4
-    if (!base) return false;
-    for (std::int64_t r = 0; r <= quarter; ++r) {
-        if (len % 8 == 0 && 2 * r > quarter) {
-            base[r] = {base[quarter - r].im, base[quarter - r].re};
-            continue;
+// The roots of one length, e^(-2 pi i j / len) for any j, from cos and sin of the first quarter
+// of the circle (eighth, for lengths divisible by 8; half, for lengths not divisible by 4): the
+// rest follows by exact swaps and sign changes, which keeps set-up cheap and the roots exactly
+// symmetric.
+class Circle {
+public:
+    explicit Circle(std::int64_t len) : len_(len), quarter_(len % 4 == 0 ? len / 4 : 0) {
+        const std::int64_t last = quarter_ ? quarter_ : len / 2;
+        base_ = complex_table(last + 1);
+        if (!base_) return;
+        if (quarter_ && len % 8 == 0) {
+            circle_arc(base_, len, quarter_ / 2);
+            for (std::int64_t r = quarter_ / 2 + 1; r <= quarter_; ++r)
+                base_[r] = {base_[quarter_ - r].im, base_[quarter_ - r].re};
+        } else {
+            circle_arc(base_, len, last);
         }
-        const Ipp64fc w = unit_root(r, len);
-        base[r] = {w.re, -w.im};
     }
-    for (std::int64_t j = 0; j < count; ++j) {
-        const std::int64_t q = j / quarter, r = j % quarter;
-        const double c = base[r].re, s = base[r].im;
-        double cj, sj; // of the whole angle: q quarter turns on
+    ~Circle() { ippFree(base_); }
+    Circle(const Circle&) = delete;
+    Circle& operator=(const Circle&) = delete;
+    bool ok() const { return base_ != nullptr; }
+
+    Ipp64fc root(std::int64_t j) const {
+        j %= len_;
+        if (!quarter_) return half_turn(j);
+        return quarter_turns(j / quarter_, j % quarter_);
+    }
+    // table[j] = e^(-2 pi i j stride / len) for j < count (stride < len); the angle is stepped on,
+    // not divided out, per entry.
+    void fill(Ipp64fc* table, std::int64_t count, std::int64_t stride) const {
+        if (!quarter_) {
+            for (std::int64_t j = 0, idx = 0; j < count; ++j) {
+                table[j] = half_turn(idx);
+                idx += stride;
+                if (idx >= len_) idx -= len_;
+            }
+            return;
+        }
+        // One quarter turn after another, so that the inner loops do not branch; stride < quarter.
+        std::int64_t j = 0, r = 0;
+        for (int q = 0; q < 4 && j < count; ++q) {
+            switch (q) {
+            case 0: j = fill_quarter<0>(table, j, count, r, stride); break;
+            case 1: j = fill_quarter<1>(table, j, count, r, stride); break;
+            case 2: j = fill_quarter<2>(table, j, count, r, stride); break;
+            default: j = fill_quarter<3>(table, j, count, r, stride); break;
+            }
+            r -= quarter_;
+        }
+    }
+
+private:
+    Ipp64fc half_turn(std::int64_t j) const {
+        if (2 * j <= len_) return {base_[j].re, -base_[j].im};
+        return {base_[len_ - j].re, base_[len_ - j].im};
+    }
+    Ipp64fc quarter_turns(std::int64_t q, std::int64_t r) const {
         switch (q) {
-        case 0: cj = c, sj = s; break;
-        case 1: cj = -s, sj = c; break;
-        case 2: cj = -c, sj = -s; break;
-        default: cj = s, sj = -c; break;
+        case 0: return turned<0>(base_[r]);
+        case 1: return turned<1>(base_[r]);
+        case 2: return turned<2>(base_[r]);
+        default: return turned<3>(base_[r]);
         }
-        table[j] = {cj, -sj};
     }
-    ippFree(base);
+    // e^(-i (a + q pi / 2)) from w = (cos a, sin a).
+    template <int Q>
+    static Ipp64fc turned(Ipp64fc w) {
+        const double c = w.re, s = w.im;
+        return Q == 0 ? Ipp64fc{c, -s} : Q == 1 ? Ipp64fc{-s, -c} : Q == 2 ? Ipp64fc{-c, s} : Ipp64fc{s, c};
+    }
+    template <int Q>
+    std::int64_t fill_quarter(Ipp64fc* table, std::int64_t j, std::int64_t count, std::int64_t& r,
+                              std::int64_t stride) const {
+        if (r >= quarter_) return j;
+        std::int64_t steps = (quarter_ - r + stride - 1) / stride; // in this quarter turn
+        if (steps > count - j) steps = count - j;
+        Ipp64fc* to = table + j;
+        const Ipp64fc* from = base_ + r;
+        if (stride == 1) {
+            for (std::int64_t i = 0; i < steps; ++i) to[i] = turned<Q>(from[i]);
+        } else {
+            for (std::int64_t i = 0; i < steps; ++i) to[i] = turned<Q>(from[i * stride]);
+        }
+        r += steps * stride;
+        return j + steps;
+    }
+
+    std::int64_t len_, quarter_;
+    Ipp64fc* base_ = nullptr;
+};
+
+// The roots of a complex transform of length len, taken every `stride` from a circle of len * stride.
+bool fill_roots(IpDftComplex& c, int len, const Circle& circle, int stride) {
+    c.len = len;
+    c.roots = complex_table(len);
+    if (!c.roots) return false;
+    circle.fill(c.roots, len, stride);
     return true;
 }
 
 bool fill_roots(IpDftComplex& c, int len) {
-    c.len = len;
-    c.roots = complex_table(len);
-    return c.roots && unit_roots(c.roots, len, len);
+    const Circle circle(len);
+    return circle.ok() && fill_roots(c, len, circle, 1);
 }
 
 // Trial division of `rem` by 3, 5, 7, ... (each as often as it divides) while the divisor's
@@ -122,16 +209,19 @@ IppStatus plan_chirp(IppsDFTSpec_R_64f* s, int len) {
     s->chirp = complex_table(len);
     if (!s->chirp) return ippStsMemAllocErr;
     const std::int64_t wrap = 2 * std::int64_t(len);
-    // (len - k)^2 = k^2 + len^2 (mod 2 len): the second half repeats the first, negated when len is odd.
-    const double mirror = len % 2 ? -1.0 : 1.0;
-    for (std::int64_t k = 0; k < len; ++k) {
-        if (2 * k > len) {
-            s->chirp[k] = {mirror * s->chirp[len - k].re, mirror * s->chirp[len - k].im};
-            continue;
+    {
+        const Circle circle(wrap);
+        if (!circle.ok()) return ippStsMemAllocErr;
+        // (len - k)^2 = k^2 + len^2 (mod 2 len): the second half repeats the first, negated when len is odd.
+        const double mirror = len % 2 ? -1.0 : 1.0;
+        for (std::int64_t k = 0; k < len; ++k) {
+            if (2 * k > len) {
+                s->chirp[k] = {mirror * s->chirp[len - k].re, mirror * s->chirp[len - k].im};
+                continue;
+            }
+            const Ipp64fc w = circle.root((k * k) % wrap); // e^(-pi i k^2 / len)
+            s->chirp[k] = {w.re, -w.im};
         }
-        const std::int64_t r = (k * k) % wrap; // the angle pi k^2 / len taken modulo 2 pi
-        const long double a = kPi * (long double)r / (long double)len;
-        s->chirp[k] = {double(std::cos(a)), double(std::sin(a))};
     }
     IpDftComplex& inner = s->core;
     factor_list(M, true, inner);
@@ -184,13 +274,11 @@ IppStatus plan_chirp(IppsDFTSpec_R_64f* s, int len) {
     return ippStsNoErr;
 }
 
-} // namespace
-
-extern "C" {
-
-IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
+IppStatus plan_tables(IppsDFTSpec_R_64f* s) {
     const int n = s->n;
-    s->scale = s->fwdScale && s->invScale ? double(1.0L / std::sqrt((long double)n)) : 1.0 / n;
+    // Both from an extended quotient, as every build computes it (a 32-bit build would otherwise
+    // round 1 / n to 64 bits first and then to 53, a 64-bit build once).
+    s->scale = double(s->fwdScale && s->invScale ? 1.0L / std::sqrt((long double)n) : 1.0L / n);
     if (n <= 16) {
         s->method = kDftSmall;
         return ippStsNoErr;
@@ -216,25 +304,45 @@ IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
 
     const int m = n / 2;
     s->half = 1;
+    // One circle of n serves both the recombination (its first quarter) and the roots of n / 2 (every second one).
+    const Circle circle(n);
+    if (!circle.ok()) return ippStsMemAllocErr;
     s->recombine = complex_table(n / 4 + 1);
     if (!s->recombine) return ippStsMemAllocErr;
-    if (!unit_roots(s->recombine, n, n / 4 + 1)) return ippStsMemAllocErr;
+    circle.fill(s->recombine, n / 4 + 1, 1);
     IpDftComplex& c = s->core;
     const bool pow2 = power_of_two(n);
     if (factor_list(m, true, c)) {
         s->method = pow2 ? kDftPow2 : kDftFactors;
-        if (!fill_roots(c, m)) return ippStsMemAllocErr;
+        if (!fill_roots(c, m, circle, 2)) return ippStsMemAllocErr;
         s->workBytes = 16 * m + 32; // the second buffer of the passes; the destination is the first
         return ippStsNoErr;
     }
     if (m <= kMaxFactor) {
         s->method = kDftDirect;
-        if (!fill_roots(c, m)) return ippStsMemAllocErr;
+        if (!fill_roots(c, m, circle, 2)) return ippStsMemAllocErr;
         s->workBytes = 16 * m + 32;
         return ippStsNoErr;
     }
     s->method = kDftChirp;
     return plan_chirp(s, m);
+}
+
+} // namespace
+
+extern "C" {
+
+IppStatus ip_dft_plan(IppsDFTSpec_R_64f* s) {
+    // The tables come from x87 extended arithmetic: a caller's narrower precision or directed
+    // rounding would change them, and a record would then differ from one made elsewhere.
+    constexpr Ipp16u kPrecisionAndRounding = 0x0F00; // control word bits 8-11
+    constexpr Ipp16u kExtendedToNearest = 0x0300;
+    const Ipp16u saved = ip_x87_control_word();
+    const Ipp16u wanted = Ipp16u((saved & ~kPrecisionAndRounding) | kExtendedToNearest);
+    if (wanted != saved) ip_x87_set_control_word(wanted);
+    const IppStatus status = plan_tables(s);
+    if (wanted != saved) ip_x87_set_control_word(saved);
+    return status;
 }
 
 void ip_dft_release(IppsDFTSpec_R_64f* s) {

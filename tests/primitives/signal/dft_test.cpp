@@ -269,6 +269,49 @@ TEST(DftPlan, MethodByLength) {
     }
 }
 
+Ipp16u x87ControlWord() {
+    Ipp16u cw;
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+void setX87ControlWord(Ipp16u cw) { __asm__ __volatile__("fldcw %0" : : "m"(cw)); }
+
+bool sameTable(const Ipp64fc* a, const Ipp64fc* b, int count) {
+    if (!a || !b) return a == b;
+    return std::memcmp(a, b, sizeof(Ipp64fc) * size_t(count)) == 0;
+}
+
+// The tables come from extended arithmetic: a caller who narrowed the x87 precision or set a
+// directed rounding must still get the very record everyone else gets, and its modes back.
+TEST(DftPlan, RecordDoesNotDependOnCallersX87Modes) {
+    const Ipp16u usual = x87ControlWord();
+    const Ipp16u modes[] = {
+        Ipp16u((usual & ~0x0300) | 0x0200),          // 53-bit precision
+        Ipp16u((usual & ~0x0F00) | 0x0800),          // 64-bit, rounding upwards
+        Ipp16u((usual & ~0x0F00) | 0x0C00),          // 24-bit, rounding towards zero
+    };
+    for (int n : {1000, 4096, 2310, 1009, 202, 50}) {
+        IppsDFTSpec_R_64f* ref = nullptr;
+        ASSERT_EQ(ippsDFTInitAlloc_R_64f(&ref, n, IPP_FFT_DIV_BY_SQRTN, ippAlgHintNone), ippStsNoErr);
+        for (Ipp16u mode : modes) {
+            IppsDFTSpec_R_64f* spec = nullptr;
+            setX87ControlWord(mode);
+            const IppStatus status = ippsDFTInitAlloc_R_64f(&spec, n, IPP_FFT_DIV_BY_SQRTN, ippAlgHintNone);
+            const Ipp16u after = x87ControlWord();
+            setX87ControlWord(usual);
+            ASSERT_EQ(status, ippStsNoErr);
+            EXPECT_EQ(after, mode) << "n " << n << ": the caller's modes are given back";
+            EXPECT_EQ(std::memcmp(&spec->scale, &ref->scale, sizeof(double)), 0) << "n " << n << " mode " << mode;
+            EXPECT_TRUE(sameTable(spec->core.roots, ref->core.roots, ref->core.len)) << "n " << n << " mode " << mode;
+            EXPECT_TRUE(sameTable(spec->recombine, ref->recombine, n / 4 + 1)) << "n " << n << " mode " << mode;
+            EXPECT_TRUE(sameTable(spec->chirp, ref->chirp, ref->chirpLen)) << "n " << n << " mode " << mode;
+            EXPECT_TRUE(sameTable(spec->filter, ref->filter, ref->chirpLen ? ref->core.len : 0)) << "n " << n << " mode " << mode;
+            EXPECT_EQ(ippsDFTFree_R_64f(spec), ippStsNoErr);
+        }
+        EXPECT_EQ(ippsDFTFree_R_64f(ref), ippStsNoErr);
+    }
+}
+
 TEST(DftPlan, ScaleSwitchesByFlag) {
     struct Case {
         int flag, fwd, inv;
