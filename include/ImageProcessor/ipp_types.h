@@ -110,7 +110,7 @@ enum {
     ippCPUID_AVX = 0x100, ippAVX_ENABLEDBYOS = 0x200, ippCPUID_AES = 0x400, ippCPUID_CLMUL = 0x800
 };
 
-/* Real DFT: the owned specification record and the scaling flags. */
+/* Real DFT: the owned transform record and the scaling flags. */
 typedef struct IppsDFTSpec_R_64f IppsDFTSpec_R_64f;
 enum {
     IPP_FFT_DIV_FWD_BY_N = 1,
