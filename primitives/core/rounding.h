@@ -70,6 +70,22 @@ IP_INLINE __m128i round_half_offset4(__m128 t) {
 }
 #endif
 
+// x87 keeps intermediates in extended precision; a store through memory rounds each operation
+// to its type, so every build computes the same values. Free where floats are evaluated as such.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+IP_INLINE Ipp32f f32(Ipp32f v) {
+    volatile Ipp32f t = v;
+    return t;
+}
+IP_INLINE Ipp64f f64(Ipp64f v) {
+    volatile Ipp64f t = v;
+    return t;
+}
+#else
+IP_INLINE Ipp32f f32(Ipp32f v) { return v; }
+IP_INLINE Ipp64f f64(Ipp64f v) { return v; }
+#endif
+
 } // namespace
 } // namespace IP_NS
 

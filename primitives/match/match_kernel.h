@@ -14,16 +14,6 @@
 namespace IP_NS {
 namespace {
 
-// x87 keeps intermediates in extended precision; a store through memory rounds each operation
-// to float, so every build computes the same values. Free where floats are evaluated as such.
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
-IP_INLINE Ipp32f f32(Ipp32f v) {
-    volatile Ipp32f t = v;
-    return t;
-}
-#else
-IP_INLINE Ipp32f f32(Ipp32f v) { return v; }
-#endif
 
 IP_INLINE bool bad_size(IppiSize r) { return r.width < 1 || r.height < 1; }
 

@@ -34,16 +34,6 @@ void resize_super(const ResizeJob& job, int channels);
 
 namespace {
 
-// x87 keeps intermediates in extended precision; a store through memory rounds each operation
-// to single precision, so every build computes the same floats.
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
-IP_INLINE Ipp32f f32(Ipp32f v) {
-    volatile Ipp32f t = v;
-    return t;
-}
-#else
-IP_INLINE Ipp32f f32(Ipp32f v) { return v; }
-#endif
 
 // The stored value of a single-precision result: + 0.5000001, truncated, clamped (NaN to 0).
 IP_INLINE Ipp8u float_to_byte(Ipp32f v) {
